@@ -1,0 +1,27 @@
+#include "engine/Crc32.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::array<uint32_t, 256> MakeTable() {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[i] = c;
+    }
+    return table;
+}
+
+constexpr std::array<uint32_t, 256> kTable = MakeTable();
+
+}  // namespace
+
+uint32_t ComputeCrc32(uint32_t initial, const void* data, size_t length) {
+    // RtlComputeCrc32 takes and returns the finished (complemented) value, so a running CRC can be fed back in.
+    uint32_t crc = ~initial;
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < length; ++i) crc = kTable[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
