@@ -24,7 +24,20 @@ std::string Utf16ToText(std::u16string_view wide);
 std::string Utf8ToText(std::string_view utf8);
 std::string TextToUtf8(std::string_view text);
 std::u16string Utf8ToUtf16(std::string_view utf8);
-std::string Utf16ToUtf8(std::u16string_view wide);
+std::string Utf16ToUtf8(std::u16string_view wide);  // an unpaired surrogate becomes U+FFFD
+
+// For C++20 u8"..." literals (char8_t): Utf8ToText(u8"成功") is our text of that word.
+inline std::string Utf8ToText(std::u8string_view utf8) {
+    return Utf8ToText(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
+}
+inline std::u16string Utf8ToUtf16(std::u8string_view utf8) {
+    return Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
+}
+
+// Length in bytes (1, 2 or 4) of the character that starts at text[pos], 0 at or past the end. A byte
+// that starts no valid sequence counts as one character of its own, as it does when decoding. Searches
+// step by this so that they never match inside a character.
+size_t TextCharLength(std::string_view text, size_t pos);
 
 // The byte-set forms the engine records and the script objects exchange: UTF-16LE bytes including a
 // terminating zero unit (empty text gives no bytes), and back up to the first zero unit.
