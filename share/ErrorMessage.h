@@ -1,0 +1,9 @@
+// ErrorMessage — the text the user is shown for an error number of the share service (its errno, 0 for
+// success) or for one of our own numbers: -997 the link no longer exists, -998 the page data could not be
+// parsed, -999 a captcha was requested for a number that needs none.
+#pragma once
+
+#include <string>
+
+// Our text (see http/TextCodec.h). Numbers without a text of their own give "未知错误ID:" and the number.
+std::string ErrorMessage(int errorNumber);
