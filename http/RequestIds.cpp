@@ -41,10 +41,13 @@ std::mt19937& Generator() {
 std::string FormatUnixTimestamp(WallTime now, bool secondsOnly) {
     long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
     if (ms < 0) ms = 0;
-    std::string seconds = std::to_string(ms / 1000);
-    if (secondsOnly) return seconds;
-    std::string millis = std::to_string(ms % 1000);
-    return seconds + std::string(3 - millis.size(), '0') + millis;
+    std::string text = std::to_string(ms / 1000);
+    if (secondsOnly) return text;
+    int millis = int(ms % 1000);
+    text += char('0' + millis / 100);
+    text += char('0' + millis / 10 % 10);
+    text += char('0' + millis % 10);
+    return text;
 }
 
 std::string UnixTimestamp(bool secondsOnly) { return FormatUnixTimestamp(Now(), secondsOnly); }
@@ -70,9 +73,8 @@ std::string RandomDigits(int count) {
 std::string MakeLogId() { return Base64Encode(UnixTimestamp() + "." + RandomDigits(19)); }
 
 RequestIdOverride::RequestIdOverride(WallTime now, std::string digits) {
-    if (digits.empty()) digits = "0";
     std::lock_guard lock(overrideMutex);
-    activeOverride = Override{now, std::move(digits)};
+    activeOverride = Override{now, digits.empty() ? std::string(1, '0') : std::move(digits)};
 }
 
 RequestIdOverride::~RequestIdOverride() {
