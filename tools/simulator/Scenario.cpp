@@ -155,6 +155,10 @@ public:
         share.captchaAfterWrongCodes = static_cast<int>(v.GetInt("captchaAfterWrongCodes", 0));
         share.downloadCaptcha = v.GetBool("downloadCaptcha");
         share.bdstoken = v.GetString("bdstoken", "");
+        share.pageData = v.GetString("pageData", "ok");
+        if (share.pageData != "ok" && share.pageData != "none" && share.pageData != "broken") {
+            return Fail(where + ".pageData", "ok, none or broken");
+        }
         const JsonValue* files = v.Find("files");
         if (!files) return Fail(where + ".files", "missing");
         if (!Entries(share, *files, "/", share.top, where + ".files", 0)) return false;

@@ -37,6 +37,7 @@ struct SimShare {
     int pageMissingTimes = 0;          // the first visits answer "页面不存在"
     int captchaAfterWrongCodes = 0;    // 0: never; N: after N wrong codes verification wants a captcha
     bool downloadCaptcha = false;      // every file of the share wants a captcha for its address
+    std::string pageData = "ok";       // "ok"; "none": a page without its data; "broken": data cut short
     std::string bdstoken;
     std::vector<SimEntry> entries;
     std::vector<int> top;  // indices of the top-level entries, in scenario order

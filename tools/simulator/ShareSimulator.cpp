@@ -477,12 +477,14 @@ ShareSimulator::Answer ShareSimulator::PageFor(const SimShare& share, const test
     data.Set("file_list", std::move(fileList));
     // The page carries its names unescaped, in the page's charset.
     std::string json = WriteJson(data, JsonStyle{false, true});
+    if (share.pageData == "broken") json = json.substr(0, json.size() / 2);  // a page cut off mid-data
+    std::string script = share.pageData == "none" ? std::string("var yunData = window.yunData || {};\n")
+                                                  : "var yunData = window.yunData || {};\nyunData.setData(" + json + ");\n";
 
     std::string page = PageHead(share.charset, HtmlEscape(share.title) + "_免费高速下载_分享文件") +
                        "<body>\n<div class=\"frame-main\">\n<div class=\"file-name\" title=\"" + HtmlEscape(share.title) +
                        "\">" + HtmlEscape(share.title) + "</div>\n<div class=\"share-time\">分享于 2023-11-15</div>\n"
-                       "</div>\n<script type=\"text/javascript\">\nvar yunData = window.yunData || {};\n"
-                       "yunData.setData(" + json + ");\n</script>\n</body>\n</html>\n";
+                       "</div>\n<script type=\"text/javascript\">\n" + script + "</script>\n</body>\n</html>\n";
     testserver::Response r = HtmlPage(share.charset, page);
     std::string cookie = PageCookie(request, share);
     if (!cookie.empty()) r.With("Set-Cookie", cookie);

@@ -1,0 +1,296 @@
+#include "share/ShareClient.h"
+
+#include <cstdlib>
+
+#include "http/Cookies.h"
+#include "http/RequestIds.h"
+#include "http/TextFunctions.h"
+#include "http/TextSearch.h"
+#include "script/JsonObject.h"
+#include "share/ErrorMessage.h"
+
+namespace {
+
+constexpr const char* kAppId = "250528";
+constexpr int kListPageSize = 100;       // entries the service gives per listing page at most
+constexpr int kMaxListPages = 10000;     // a service that never gives a short page stops somewhere
+constexpr int kMaxFolderDepth = 64;      // a listing that names a folder inside itself must not recurse forever
+
+const std::string& Phrase(int which) {
+    static const std::string phrases[] = {
+        Utf8ToText(u8"页面不存在"),
+        Utf8ToText(u8"链接不存在"),
+        Utf8ToText(u8"请输入提取密码"),
+    };
+    return phrases[which];
+}
+const std::string& PageMissing() { return Phrase(0); }
+const std::string& LinkGone() { return Phrase(1); }
+const std::string& CodeWanted() { return Phrase(2); }
+
+bool Contains(std::string_view text, std::string_view what) { return FindText(text, what) > 0; }
+
+int ToInt(std::string_view text) {
+    std::string s(text);
+    return static_cast<int>(std::strtol(s.c_str(), nullptr, 10));
+}
+
+// host[:port] of an address typed with or without its scheme.
+std::string_view Authority(std::string_view url) {
+    std::size_t scheme = url.find("://");
+    std::size_t firstSlash = url.find('/');
+    if (scheme != std::string_view::npos && scheme < firstSlash) url.remove_prefix(scheme + 3);
+    return url.substr(0, url.find_first_of("/?#"));
+}
+
+// The value of the jar's BDCLND item exactly as the jar holds it (still percent-encoded).
+//
+// Looked up item by item rather than as the text between "BDCLND=" and the next ";": that text is empty when
+// BDCLND is the jar's last item, and a share whose cookie happened to come last would lose its sekey and
+// with it every download address.
+std::string SekeyFromJar(std::string_view jar) {
+    std::size_t start = 0;
+    while (start <= jar.size()) {
+        std::size_t end = jar.find(';', start);
+        if (end == std::string_view::npos) end = jar.size();
+        std::string item = TrimSpaces(jar.substr(start, end - start));
+        std::size_t eq = item.find('=');
+        if (eq != std::string::npos && CookieName(item) == "BDCLND") return item.substr(eq + 1);
+        start = end + 1;
+    }
+    return {};
+}
+
+// A folder path as the listing's dir parameter. The path goes in as it is (the transport escapes what a
+// URL cannot carry), except the four characters that would change the query's meaning: "&" and "#" would
+// cut the parameter short, "%" would be decoded as an escape and "+" as a space. None of them can be part
+// of a multi-byte character (trail bytes start at 0x40), so this is safe on our text.
+std::string DirParameter(std::string_view dir) {
+    std::string out;
+    for (char c : dir) {
+        switch (c) {
+            case '%': out += "%25"; break;
+            case '&': out += "%26"; break;
+            case '#': out += "%23"; break;
+            case '+': out += "%2B"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+ShareClient::ShareClient(ShareHttpFunction http) : http_(std::move(http)) {}
+
+std::string ShareClient::StripSlashes(std::string_view text, bool forward) const { return ::StripSlashes(text, forward); }
+std::string ShareClient::MakeLogId() const { return ::MakeLogId(); }
+std::string ShareClient::RandomDigits(int count) const { return ::RandomDigits(count); }
+int ShareClient::ReadErrno(std::string_view response) const { return ::ReadErrno(response); }
+std::string ShareClient::ErrorMessage(int errorNumber) const { return ::ErrorMessage(errorNumber); }
+
+bool ShareClient::ClearCookies() {
+    cookies_.clear();
+    return true;
+}
+
+std::string ShareClient::Request(ShareHttpCall call) {
+    if (!http_) return {};
+    return http_(call);
+}
+
+// Every request to the service goes over plain http to the host and port of the link; an address the
+// service gave as a path is taken relative to that host.
+std::string ShareClient::ServiceUrl(std::string_view address) const {
+    if (!address.empty() && address[0] == '/') return serviceBase_ + std::string(address);
+    std::size_t scheme = address.find("://");
+    std::size_t firstSlash = address.find('/');
+    if (scheme != std::string_view::npos && scheme < firstSlash) address.remove_prefix(scheme + 3);
+    return "http://" + std::string(address);
+}
+
+int ShareClient::VerifySharePassword(std::string& shareUrl, std::string_view password, std::string_view vcode) {
+    const std::string before = shareUrl;
+    ShareHttpCall probe;
+    probe.url = ServiceUrl(shareUrl);
+    probe.cookies = &cookies_;
+    probe.noRedirect = true;
+    // One variable for both: it ends as the Location target when the answer redirects, and as the raw
+    // header block when it does not (HttpRequest writes responseHeaders before location).
+    probe.responseHeaders = &shareUrl;
+    probe.location = &shareUrl;
+    Request(probe);
+    // An answer without a redirect leaves the header block behind. When the address was already the long
+    // one (a second attempt after a captcha was asked for), it is still the right one: keep it, or the
+    // verification below would go out without shareid and uk.
+    if (shareUrl.rfind("HTTP/", 0) == 0 && Contains(before, "shareid=") && Contains(before, "uk=")) shareUrl = before;
+
+    std::string shareid = TextBetween(shareUrl, "shareid=", "&");
+    std::string uk = TextBetween(shareUrl + "&", "uk=", "&");
+
+    ShareHttpCall verify;
+    verify.url = serviceBase_ + "/share/verify?shareid=" + shareid + "&uk=" + uk + "&t=" + UnixTimestamp() +
+                 "&bdstoken=null&channel=chunlei&clienttype=0&web=1&app_id=" + kAppId + "&logid=" + MakeLogId();
+    verify.method = 1;
+    verify.body = "pwd=" + std::string(password) + "&vcode=" + std::string(vcode) + "&vcode_str=" + vcode_str_;
+    verify.extraHeaders = "Referer:" + shareUrl;
+    verify.cookies = &cookies_;
+    std::string answer = Request(verify);
+    vcode_str_.clear();
+    return ReadErrno(answer);
+}
+
+int ShareClient::ListDirectory(std::string_view uk, std::string_view shareid, std::string_view dir,
+                               std::vector<ShareFileRecord>& records) {
+    return ListDirectoryAt(uk, shareid, dir, records, 0);
+}
+
+int ShareClient::ListDirectoryAt(std::string_view uk, std::string_view shareid, std::string_view dir,
+                                 std::vector<ShareFileRecord>& records, int depth) {
+    // A folder holds more than one page when it has more than kListPageSize entries: ask for the next page
+    // until one comes back short (or fails), so no entry is silently left out.
+    int result = 0;
+    std::string previousFirstId;
+    for (int page = 1; page <= kMaxListPages; ++page) {
+        ShareHttpCall list;
+        list.url = serviceBase_ + "/share/list?uk=" + std::string(uk) + "&shareid=" + std::string(shareid) +
+                   "&order=server_filename&desc=1&showempty=0&web=1&page=" + std::to_string(page) +
+                   "&num=" + std::to_string(kListPageSize) + "&dir=" + DirParameter(dir) + "&t=0." +
+                   RandomDigits(16) + "&bdstoken=null&channel=chunlei&clienttype=0&web=1&app_id=" + kAppId +
+                   "&logid=" + MakeLogId();
+        list.cookies = &cookies_;
+        std::string answer = Request(list);
+
+        JsonObject json;
+        json.Parse(answer);
+        int m = ToInt(json.Get("list.length"));
+        std::string firstId = m > 0 ? json.Get("list[0].fs_id", true) : std::string();
+        if (page > 1 && !firstId.empty() && firstId == previousFirstId) break;  // a service ignoring page
+        previousFirstId = firstId;
+        for (int i = 0; i < m; ++i) {
+            std::string e = "list[" + std::to_string(i);
+            ShareFileRecord record;
+            record.size = json.Get(e + "].size");
+            record.path = json.Get(e + "].path");
+            record.fs_id = json.Get(e + "].fs_id", true);
+            record.isdir = json.Get(e + "].isdir");
+            record.app_id = kAppId;
+            record.server_filename = json.Get(e + "].server_filename");
+            records.push_back(record);
+            if (record.isdir == "1" && depth < kMaxFolderDepth) {
+                ListDirectoryAt(uk, shareid, record.path, records, depth + 1);
+            }
+        }
+        result = ReadErrno(answer);
+        if (result != 0 || m < kListPageSize) break;
+    }
+    return result;
+}
+
+int ShareClient::FetchCaptcha(ByteSet& image, int errorNumber) {
+    std::string prod;
+    if (errorNumber == -62) {
+        prod = "shareverify";
+    } else if (errorNumber == -20) {
+        prod = "pan";
+    } else {
+        return -999;
+    }
+    ShareHttpCall ask;  // made without the jar
+    ask.url = serviceBase_ + "/api/getcaptcha?prod=" + prod + "&web=1&t=0." + RandomDigits(16) +
+              "&bdstoken=null&channel=chunlei&clienttype=0&web=1&app_id=" + kAppId + "&logid=" + MakeLogId();
+    std::string answer = Request(ask);
+    int e = ReadErrno(answer);
+    if (e == 0) {
+        std::string address = StripSlashes(TextBetween(answer, "vcode_img\":\"", "\""));
+        vcode_str_ = TextBetween(answer, "vcode_str\":\"", "\"");
+        ShareHttpCall picture;  // a plain GET of whatever address the answer named
+        picture.url = address;
+        picture.extraHeaders = "User-Agent: Mozilla/5.0\r\nAccept: */*";
+        ByteSet bytes;
+        picture.rawBody = &bytes;
+        image.clear();
+        if (!address.empty()) {
+            Request(picture);
+            image = std::move(bytes);
+        }
+    }
+    return e;
+}
+
+int ShareClient::ResolveShare(std::string& shareUrl, std::vector<ShareFileRecord>& records, int& index,
+                              std::string_view password, std::string_view vcode) {
+    serviceBase_ = "http://" + std::string(Authority(shareUrl));
+    JsonObject json;
+
+    ShareHttpCall visit;  // R1
+    visit.url = ServiceUrl(shareUrl);
+    visit.cookies = &cookies_;
+    std::string page = Request(visit);
+    if (Contains(page, PageMissing())) page = Request(visit);
+    if (Contains(page, LinkGone())) return -997;
+    if (Contains(page, CodeWanted())) {
+        int verified = VerifySharePassword(shareUrl, password, vcode);
+        if (verified != 0) return verified;
+        ShareHttpCall again;  // R4, with the cookie the verification set
+        again.url = ServiceUrl(shareUrl);
+        again.cookies = &cookies_;
+        page = Request(again);
+    }
+
+    std::string sekey = SekeyFromJar(cookies_);
+    std::string extra = sekey.empty() ? std::string() : "{\"sekey\":\"" + sekey + "\"}";
+
+    if (!json.Parse(TextBetween(page, "yunData.setData(", ");"))) return -998;
+    const std::string sign = json.Get("sign");
+    const std::string timestamp = json.Get("timestamp");
+    const std::string bdstoken = json.Get("bdstoken");
+    const std::string uk = json.Get("uk");
+    const std::string shareid = json.Get("shareid");
+    const std::string logid = MakeLogId();
+    const int n = ToInt(json.Get("file_list.list.length"));
+
+    // Filling: only a new resolution builds the list; a list left by an earlier call is completed.
+    if (records.empty() && n >= 1) {
+        records.resize(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            std::string e = "file_list.list[" + std::to_string(i);
+            ShareFileRecord& r = records[static_cast<std::size_t>(i)];
+            r.size = json.Get(e + "].size");
+            r.path = json.Get(e + "].path");
+            r.fs_id = json.Get(e + "].fs_id", true);
+            r.isdir = json.Get(e + "].isdir");
+            r.app_id = json.Get(e + "].app_id");
+            r.parent_path = json.Get(e + "].parent_path");
+            r.parent_dir = UrlDecode(r.parent_path, true);
+            r.server_filename = json.Get(e + "].server_filename");
+            if (r.isdir == "1") {
+                std::string dir = r.path;  // r does not survive the appends
+                ListDirectory(uk, shareid, dir, records);
+            }
+        }
+    }
+
+    // Download addresses, one request per file from index on; index always names the current record.
+    const int count = static_cast<int>(records.size());
+    if (index < 1) index = 1;
+    for (; index <= count; ++index) {
+        ShareFileRecord& r = records[static_cast<std::size_t>(index - 1)];
+        if (r.isdir != "0") continue;
+        ShareHttpCall ask;
+        ask.url = serviceBase_ + "/api/sharedownload?sign=" + sign + "&timestamp=" + timestamp + "&bdstoken=" +
+                  bdstoken + "&channel=chunlei&clienttype=0&web=1&app_id=" + r.app_id + "&logid=" + logid;
+        ask.method = 1;
+        ask.body = "encrypt=0&product=share&uk=" + uk + "&primaryid=" + shareid + "&vcode_input=" +
+                   std::string(vcode) + "&vcode_str=" + vcode_str_ + "&extra=" + extra + "&fid_list=%5B" + r.fs_id +
+                   "%5D";
+        ask.extraHeaders = "Referer:" + shareUrl;
+        ask.cookies = &cookies_;
+        std::string answer = Request(ask);
+        int e = ReadErrno(answer);
+        vcode_str_.clear();
+        if (e != 0) return e;
+        r.dlink = StripSlashes(TextBetween(answer, "dlink\":\"", "\""));
+    }
+    return 0;
+}
