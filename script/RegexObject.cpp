@@ -31,7 +31,7 @@ public:
                c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
     }
     static mask Classify(wchar_t c) {
-        if (c >= 0 && c < 0x80) return std::ctype<char>::classic_table()[c];
+        if (uint32_t(c) < 0x80) return std::ctype<char>::classic_table()[uint32_t(c)];
         return IsUnicodeSpace(c) ? mask(space) : mask(0);
     }
 
@@ -64,7 +64,7 @@ protected:
         for (; lo < hi; ++lo, ++to) *to = do_widen(*lo);
         return hi;
     }
-    char do_narrow(wchar_t c, char dfault) const override { return c >= 0 && c < 0x80 ? char(c) : dfault; }
+    char do_narrow(wchar_t c, char dfault) const override { return uint32_t(c) < 0x80 ? char(c) : dfault; }
     const wchar_t* do_narrow(const wchar_t* lo, const wchar_t* hi, char dfault, char* to) const override {
         for (; lo < hi; ++lo, ++to) *to = do_narrow(*lo, dfault);
         return hi;
