@@ -231,7 +231,10 @@ TEST(JsonReader, LargeObjectsWithRepeatedNamesStayLinear) {
     // Names are resolved with a hash for large objects: a quadratic search would take minutes here.
     std::string text = "{";
     const int count = 200000;
-    for (int i = 0; i < count; ++i) text += "k" + std::to_string(i) + ":" + std::to_string(i) + ",";
+    for (int i = 0; i < count; ++i) {
+        const std::string number = std::to_string(i);
+        text.append("k").append(number).append(":").append(number).append(",");
+    }
     text += "k5:'again',k199999:'last'}";
     JsonObject doc;
     ASSERT_TRUE(doc.Parse(text));
@@ -255,8 +258,10 @@ TEST(JsonReader, MultiByteCharactersAreNeverSplit) {
     EXPECT_EQ(doc.Get("['" + tricky + "']"), "1");
     EXPECT_EQ(doc.Get("name.length"), "3");  // JavaScript counts UTF-16 units
     // A character name without quotes, as JavaScript allows, also in a path.
-    ASSERT_TRUE(doc.Parse("{" + T(u8"文件名") + ":'" + T(u8"表格.xls") + "'}"));
-    EXPECT_EQ(doc.Get(T(u8"文件名")), T(u8"表格.xls"));
+    const std::string name = T(u8"文件名");
+    const std::string value = T(u8"表格.xls");
+    ASSERT_TRUE(doc.Parse(std::string("{") + name + ":'" + value + "'}"));
+    EXPECT_EQ(doc.Get(name), value);
     // A stray lead byte at the very end of a string does not swallow the closing quote.
     ASSERT_TRUE(doc.Parse("[\"\x81\"]"));
     EXPECT_EQ(doc.Get("[0]"), "\x81");
