@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "http/Cookies.h"
+#include "http/HttpRequest.h"
 #include "http/RequestIds.h"
 #include "http/TextFunctions.h"
 #include "http/TextSearch.h"
@@ -81,7 +82,7 @@ std::string DirParameter(std::string_view dir) {
 
 }  // namespace
 
-ShareClient::ShareClient(ShareHttpFunction http) : http_(std::move(http)) {}
+ShareClient::ShareClient(HttpTransport& transport) : transport_(&transport) {}
 
 std::string ShareClient::StripSlashes(std::string_view text, bool forward) const { return ::StripSlashes(text, forward); }
 std::string ShareClient::MakeLogId() const { return ::MakeLogId(); }
@@ -92,11 +93,6 @@ std::string ShareClient::ErrorMessage(int errorNumber) const { return ::ErrorMes
 bool ShareClient::ClearCookies() {
     cookies_.clear();
     return true;
-}
-
-std::string ShareClient::Request(ShareHttpCall call) {
-    if (!http_) return {};
-    return http_(call);
 }
 
 // Every request to the service goes over plain http to the host and port of the link; an address the
@@ -111,15 +107,11 @@ std::string ShareClient::ServiceUrl(std::string_view address) const {
 
 int ShareClient::VerifySharePassword(std::string& shareUrl, std::string_view password, std::string_view vcode) {
     const std::string before = shareUrl;
-    ShareHttpCall probe;
-    probe.url = ServiceUrl(shareUrl);
-    probe.cookies = &cookies_;
-    probe.noRedirect = true;
-    // One variable for both: it ends as the Location target when the answer redirects, and as the raw
-    // header block when it does not (HttpRequest writes responseHeaders before location).
-    probe.responseHeaders = &shareUrl;
-    probe.location = &shareUrl;
-    Request(probe);
+    // R2: one variable for both responseHeaders and location. It ends as the Location target when the
+    // answer redirects, and as the raw header block when it does not (responseHeaders is written first).
+    const std::string probeUrl = ServiceUrl(shareUrl);
+    HttpRequest(*transport_, {.url = probeUrl, .cookies = &cookies_, .responseHeaders = &shareUrl, .noRedirect = true,
+                              .location = &shareUrl});
     // An answer without a redirect leaves the header block behind. When the address was already the long
     // one (a second attempt after a captcha was asked for), it is still the right one: keep it, or the
     // verification below would go out without shareid and uk.
@@ -128,14 +120,13 @@ int ShareClient::VerifySharePassword(std::string& shareUrl, std::string_view pas
     std::string shareid = TextBetween(shareUrl, "shareid=", "&");
     std::string uk = TextBetween(shareUrl + "&", "uk=", "&");
 
-    ShareHttpCall verify;
-    verify.url = serviceBase_ + "/share/verify?shareid=" + shareid + "&uk=" + uk + "&t=" + UnixTimestamp() +
-                 "&bdstoken=null&channel=chunlei&clienttype=0&web=1&app_id=" + kAppId + "&logid=" + MakeLogId();
-    verify.method = 1;
-    verify.body = "pwd=" + std::string(password) + "&vcode=" + std::string(vcode) + "&vcode_str=" + vcode_str_;
-    verify.extraHeaders = "Referer:" + shareUrl;
-    verify.cookies = &cookies_;
-    std::string answer = Request(verify);
+    const std::string url = serviceBase_ + "/share/verify?shareid=" + shareid + "&uk=" + uk + "&t=" + UnixTimestamp() +
+                            "&bdstoken=null&channel=chunlei&clienttype=0&web=1&app_id=" + kAppId +
+                            "&logid=" + MakeLogId();
+    const std::string body = "pwd=" + std::string(password) + "&vcode=" + std::string(vcode) + "&vcode_str=" + vcode_str_;
+    const std::string referer = "Referer:" + shareUrl;
+    std::string answer = HttpRequest(*transport_, {.url = url, .method = 1, .body = body, .cookies = &cookies_,
+                                                   .extraHeaders = referer});
     vcode_str_.clear();
     return ReadErrno(answer);
 }
@@ -152,14 +143,12 @@ int ShareClient::ListDirectoryAt(std::string_view uk, std::string_view shareid, 
     int result = 0;
     std::string previousFirstId;
     for (int page = 1; page <= kMaxListPages; ++page) {
-        ShareHttpCall list;
-        list.url = serviceBase_ + "/share/list?uk=" + std::string(uk) + "&shareid=" + std::string(shareid) +
-                   "&order=server_filename&desc=1&showempty=0&web=1&page=" + std::to_string(page) +
-                   "&num=" + std::to_string(kListPageSize) + "&dir=" + DirParameter(dir) + "&t=0." +
-                   RandomDigits(16) + "&bdstoken=null&channel=chunlei&clienttype=0&web=1&app_id=" + kAppId +
-                   "&logid=" + MakeLogId();
-        list.cookies = &cookies_;
-        std::string answer = Request(list);
+        const std::string url = serviceBase_ + "/share/list?uk=" + std::string(uk) + "&shareid=" + std::string(shareid) +
+                                "&order=server_filename&desc=1&showempty=0&web=1&page=" + std::to_string(page) +
+                                "&num=" + std::to_string(kListPageSize) + "&dir=" + DirParameter(dir) + "&t=0." +
+                                RandomDigits(16) + "&bdstoken=null&channel=chunlei&clienttype=0&web=1&app_id=" +
+                                kAppId + "&logid=" + MakeLogId();
+        std::string answer = HttpRequest(*transport_, {.url = url, .cookies = &cookies_});
 
         JsonObject json;
         json.Parse(answer);
@@ -196,24 +185,21 @@ int ShareClient::FetchCaptcha(ByteSet& image, int errorNumber) {
     } else {
         return -999;
     }
-    ShareHttpCall ask;  // made without the jar
-    ask.url = serviceBase_ + "/api/getcaptcha?prod=" + prod + "&web=1&t=0." + RandomDigits(16) +
-              "&bdstoken=null&channel=chunlei&clienttype=0&web=1&app_id=" + kAppId + "&logid=" + MakeLogId();
-    std::string answer = Request(ask);
+    const std::string url = serviceBase_ + "/api/getcaptcha?prod=" + prod + "&web=1&t=0." + RandomDigits(16) +
+                            "&bdstoken=null&channel=chunlei&clienttype=0&web=1&app_id=" + kAppId +
+                            "&logid=" + MakeLogId();
+    std::string answer = HttpRequest(*transport_, {.url = url});  // made without the jar
     int e = ReadErrno(answer);
     if (e == 0) {
-        std::string address = StripSlashes(TextBetween(answer, "vcode_img\":\"", "\""));
+        const std::string address = StripSlashes(TextBetween(answer, "vcode_img\":\"", "\""));
         vcode_str_ = TextBetween(answer, "vcode_str\":\"", "\"");
-        ShareHttpCall picture;  // a plain GET of whatever address the answer named
-        picture.url = address;
-        picture.extraHeaders = "User-Agent: Mozilla/5.0\r\nAccept: */*";
+        // A plain GET of whatever address the answer named, as a browser fetches a picture.
         ByteSet bytes;
-        picture.rawBody = &bytes;
-        image.clear();
         if (!address.empty()) {
-            Request(picture);
-            image = std::move(bytes);
+            HttpRequest(*transport_, {.url = address, .extraHeaders = "User-Agent: Mozilla/5.0\r\nAccept: */*",
+                                      .rawBody = &bytes});
         }
+        image = std::move(bytes);
     }
     return e;
 }
@@ -223,19 +209,15 @@ int ShareClient::ResolveShare(std::string& shareUrl, std::vector<ShareFileRecord
     serviceBase_ = "http://" + std::string(Authority(shareUrl));
     JsonObject json;
 
-    ShareHttpCall visit;  // R1
-    visit.url = ServiceUrl(shareUrl);
-    visit.cookies = &cookies_;
-    std::string page = Request(visit);
-    if (Contains(page, PageMissing())) page = Request(visit);
+    const std::string pageUrl = ServiceUrl(shareUrl);  // R1
+    std::string page = HttpRequest(*transport_, {.url = pageUrl, .cookies = &cookies_});
+    if (Contains(page, PageMissing())) page = HttpRequest(*transport_, {.url = pageUrl, .cookies = &cookies_});
     if (Contains(page, LinkGone())) return -997;
     if (Contains(page, CodeWanted())) {
         int verified = VerifySharePassword(shareUrl, password, vcode);
         if (verified != 0) return verified;
-        ShareHttpCall again;  // R4, with the cookie the verification set
-        again.url = ServiceUrl(shareUrl);
-        again.cookies = &cookies_;
-        page = Request(again);
+        const std::string again = ServiceUrl(shareUrl);  // R4, with the cookie the verification set
+        page = HttpRequest(*transport_, {.url = again, .cookies = &cookies_});
     }
 
     std::string sekey = SekeyFromJar(cookies_);
@@ -277,16 +259,15 @@ int ShareClient::ResolveShare(std::string& shareUrl, std::vector<ShareFileRecord
     for (; index <= count; ++index) {
         ShareFileRecord& r = records[static_cast<std::size_t>(index - 1)];
         if (r.isdir != "0") continue;
-        ShareHttpCall ask;
-        ask.url = serviceBase_ + "/api/sharedownload?sign=" + sign + "&timestamp=" + timestamp + "&bdstoken=" +
-                  bdstoken + "&channel=chunlei&clienttype=0&web=1&app_id=" + r.app_id + "&logid=" + logid;
-        ask.method = 1;
-        ask.body = "encrypt=0&product=share&uk=" + uk + "&primaryid=" + shareid + "&vcode_input=" +
-                   std::string(vcode) + "&vcode_str=" + vcode_str_ + "&extra=" + extra + "&fid_list=%5B" + r.fs_id +
-                   "%5D";
-        ask.extraHeaders = "Referer:" + shareUrl;
-        ask.cookies = &cookies_;
-        std::string answer = Request(ask);
+        const std::string url = serviceBase_ + "/api/sharedownload?sign=" + sign + "&timestamp=" + timestamp +
+                                "&bdstoken=" + bdstoken + "&channel=chunlei&clienttype=0&web=1&app_id=" + r.app_id +
+                                "&logid=" + logid;
+        const std::string body = "encrypt=0&product=share&uk=" + uk + "&primaryid=" + shareid + "&vcode_input=" +
+                                 std::string(vcode) + "&vcode_str=" + vcode_str_ + "&extra=" + extra +
+                                 "&fid_list=%5B" + r.fs_id + "%5D";
+        const std::string referer = "Referer:" + shareUrl;
+        std::string answer = HttpRequest(*transport_, {.url = url, .method = 1, .body = body, .cookies = &cookies_,
+                                                       .extraHeaders = referer});
         int e = ReadErrno(answer);
         vcode_str_.clear();
         if (e != 0) return e;

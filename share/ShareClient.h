@@ -1,7 +1,8 @@
 // ShareClient — talks to the cloud-disk share service for the Application: from a share link and its
 // extraction code to the list of shared files with their direct download addresses.
 //
-// ResolveShare runs the whole conversation, each request through the ShareHttpFunction (HttpRequest):
+// ResolveShare runs the whole conversation, each request through HttpRequest over the client's transport
+// (WinHTTP in the program; tests hand in a loopback one):
 //   R1  GET the share link; "页面不存在" → once more; "链接不存在" → -997;
 //   "请输入提取密码" → VerifySharePassword: R2 the short link without following its redirect (the address
 //       it points at, with shareid= and uk=, replaces shareUrl), R3 POST /share/verify (sets BDCLND);
@@ -24,14 +25,12 @@
 
 #include "http/TextCodec.h"
 #include "share/ShareFileRecord.h"
-#include "share/ShareHttp.h"
+#include "http/HttpTransport.h"
 
 class ShareClient {
 public:
-#ifdef _WIN32
-    ShareClient() : ShareClient(DefaultShareHttp()) {}
-#endif
-    explicit ShareClient(ShareHttpFunction http);
+    // The transport must outlive the client; SystemHttpTransport() is WinHTTP.
+    explicit ShareClient(HttpTransport& transport = SystemHttpTransport());
     virtual ~ShareClient() = default;
     ShareClient(const ShareClient&) = default;
     ShareClient& operator=(const ShareClient&) = default;
@@ -64,12 +63,11 @@ public:
     const std::string& vcode_str() const { return vcode_str_; }
 
 private:
-    std::string Request(ShareHttpCall call);
     std::string ServiceUrl(std::string_view address) const;
     int ListDirectoryAt(std::string_view uk, std::string_view shareid, std::string_view dir,
                         std::vector<ShareFileRecord>& records, int depth);
 
-    ShareHttpFunction http_;
+    HttpTransport* transport_;
     std::string vcode_str_;
     std::string cookies_;
     std::string serviceBase_;  // "http://host[:port]" of the link being resolved

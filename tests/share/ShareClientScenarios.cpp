@@ -13,7 +13,7 @@ void ShareClientTest::Serve(const std::string& scenarioJson) {
     ASSERT_TRUE(scenario) << error;
     sim = std::make_unique<simulator::ShareSimulator>(std::move(*scenario));
     ASSERT_TRUE(sim->Start()) << sim->LastError();
-    client = std::make_unique<ShareClient>(GetParam().make());
+    client = std::make_unique<ShareClient>(GetParam().get());
 }
 
 int ShareClientTest::Resolve(const std::string& shareId, const std::string& code, const std::string& vcode) {

@@ -1,5 +1,5 @@
-// The ShareClient cases that run against the share-service simulator, once per transport: the loopback
-// client in every configuration (ShareClient_test.cpp) and HttpRequest over WinHTTP under Wine
+// The ShareClient cases that run against the share-service simulator, once per transport under HttpRequest:
+// the loopback sockets in every configuration (ShareClient_test.cpp) and WinHTTP under Wine
 // (ShareClient_win_test.cpp). Each case asserts on the simulator's request log: what was asked, in which
 // order, with which parameters, and what the service answered.
 #pragma once
@@ -15,7 +15,7 @@
 
 struct ShareTransport {
     const char* name;
-    ShareHttpFunction (*make)();
+    HttpTransport& (*get)();
 };
 
 class ShareClientTest : public ::testing::TestWithParam<ShareTransport> {

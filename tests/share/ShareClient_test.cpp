@@ -1,5 +1,9 @@
-#include "tests/share/LoopbackShareHttp.h"
+#include "tests/share/LoopbackHttpTransport.h"
 #include "tests/share/ShareClientScenarios.h"
 
-INSTANTIATE_TEST_SUITE_P(Loopback, ShareClientTest, ::testing::Values(ShareTransport{"Loopback", &LoopbackShareHttp}),
+namespace {
+HttpTransport& Loopback() { return LoopbackHttpTransport::Instance(); }
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Loopback, ShareClientTest, ::testing::Values(ShareTransport{"Loopback", &Loopback}),
                          TransportName);
