@@ -104,7 +104,7 @@ bool JsonPath::Parse(std::string_view text, JsonPath& out) {
                 size_t close = i + 1;
                 while (close < text.size() && text[close] != quote) {
                     if (text[close] == '\\') ++close;
-                    if (close < text.size()) close += TextCharLength(text.data() + close, text.data() + text.size());
+                    if (close < text.size()) close += TextCharLength(text, close);
                 }
                 if (close >= text.size()) return false;
                 JsonValue name;
@@ -139,7 +139,7 @@ bool JsonPath::Parse(std::string_view text, JsonPath& out) {
             const size_t start = i;
             if (i == text.size() || !IsNameStart(static_cast<unsigned char>(text[i]))) return false;
             while (i < text.size() && IsNamePart(static_cast<unsigned char>(text[i]))) {
-                i += TextCharLength(text.data() + i, text.data() + text.size());
+                i += TextCharLength(text, i);
             }
             out.keys_.emplace_back(text.substr(start, i - start));
         }

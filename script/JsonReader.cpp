@@ -25,6 +25,11 @@ bool IsIdentifierStart(unsigned char c) {
 
 bool IsIdentifierPart(unsigned char c) { return IsIdentifierStart(c) || IsDigit(static_cast<char>(c)); }
 
+// Steps over whole characters: the trail byte of a two-byte character may be "\\", "[", "]" or "{".
+size_t CharLengthAt(const char* p, const char* end) {
+    return TextCharLength(std::string_view(p, static_cast<size_t>(end - p)), 0);
+}
+
 void AppendCodeUnits(std::string& out, const char16_t* units, size_t count) {
     if (count == 1 && units[0] < 0x80) {
         out += static_cast<char>(units[0]);
@@ -242,7 +247,7 @@ bool JsonReader::ReadString(std::string& out) {
         while (p_ < end_) {
             const unsigned char c = static_cast<unsigned char>(*p_);
             if (c == static_cast<unsigned char>(quote) || c == '\\' || c == '\n' || c == '\r') break;
-            p_ += c >= 0x81 ? TextCharLength(p_, end_) : 1;
+            p_ += c >= 0x81 ? CharLengthAt(p_, end_) : 1;
         }
         out.append(run, static_cast<size_t>(p_ - run));
         if (p_ == end_ || *p_ == '\n' || *p_ == '\r') return Fail("unterminated string");
@@ -320,7 +325,7 @@ bool JsonReader::ReadString(std::string& out) {
             default: {
                 // Any other escaped character stands for itself (\' \" \\ \/ and the rest).
                 const char* start = p_ - 1;
-                p_ = start + TextCharLength(start, end_);
+                p_ = start + CharLengthAt(start, end_);
                 out.append(start, static_cast<size_t>(p_ - start));
                 break;
             }
@@ -400,7 +405,7 @@ size_t JsonReader::IdentifierLength() const {
     const char* q = p_;
     if (q == end_ || !IsIdentifierStart(static_cast<unsigned char>(*q))) return 0;
     while (q < end_ && IsIdentifierPart(static_cast<unsigned char>(*q))) {
-        q += static_cast<unsigned char>(*q) >= 0x81 ? TextCharLength(q, end_) : 1;
+        q += static_cast<unsigned char>(*q) >= 0x81 ? CharLengthAt(q, end_) : 1;
     }
     return static_cast<size_t>(q - p_);
 }

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "http/TextCodec.h"
+
 JsonValue JsonValue::Null() {
     JsonValue v;
     v.kind_ = Kind::Null;
@@ -222,8 +224,16 @@ void AppendJsonQuoted(std::string& out, std::string_view text) {
     size_t runStart = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x81) {  // a multi-byte character needs no escape, even when a trail byte is "\\"
-            i += TextCharLength(text.data() + i, text.data() + text.size()) - 1;
+        if (c >= 0x81) {
+            // A multi-byte character needs no escape, even when its trail byte is "\\"; a stray byte does.
+            const size_t length = TextCharLength(text, i);
+            if (length > 1) {
+                i += length - 1;
+                continue;
+            }
+            out.append(text, runStart, i - runStart);
+            runStart = i + 1;
+            out += "\\ufffd";
             continue;
         }
         const char* escape = nullptr;
@@ -250,19 +260,6 @@ void AppendJsonQuoted(std::string& out, std::string_view text) {
     }
     out.append(text, runStart, text.size() - runStart);
     out += '"';
-}
-
-size_t TextCharLength(const char* p, const char* end) {
-    const unsigned char c = static_cast<unsigned char>(p[0]);
-    if (c < 0x81 || c > 0xFE || end - p < 2) return 1;
-    const unsigned char t = static_cast<unsigned char>(p[1]);
-    if (t >= 0x40 && t <= 0xFE && t != 0x7F) return 2;
-    if (t >= 0x30 && t <= 0x39 && end - p >= 4) {
-        const unsigned char t2 = static_cast<unsigned char>(p[2]);
-        const unsigned char t3 = static_cast<unsigned char>(p[3]);
-        if (t2 >= 0x81 && t2 <= 0xFE && t3 >= 0x30 && t3 <= 0x39) return 4;
-    }
-    return 1;
 }
 
 bool IsJsonNumberText(std::string_view text) {

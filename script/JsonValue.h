@@ -83,13 +83,10 @@ struct JsonMember {
 std::string JsNumberText(double value);
 
 // JSON.stringify's quoting of a string in our text encoding: ", \ and control characters escaped, every
-// other character (multi-byte ones included) copied unchanged.
+// other character (multi-byte ones included) copied unchanged. A byte that is no character of our
+// encoding (a lone lead byte, 0xFF) is written as \ufffd, which is what the codec reads it as: copied raw,
+// it could pair with the backslash of a following escape and change what the text says.
 void AppendJsonQuoted(std::string& out, std::string_view text);
-
-// Length in bytes of the character of our encoding that starts at p (p < end): 2 or 4 for a well-formed
-// multi-byte character, else 1 (a stray byte stands for itself, as the codec decodes it). Parsers step by
-// it because the trail byte of a two-byte character may be "\\", "[" or "]".
-size_t TextCharLength(const char* p, const char* end);
 
 // True when text is exactly a number in JSON's grammar (-?(0|[1-9]d*)(.d+)?([eE][+-]?d+)?).
 bool IsJsonNumberText(std::string_view text);

@@ -265,6 +265,14 @@ TEST(JsonReader, MultiByteCharactersAreNeverSplit) {
     // A stray lead byte at the very end of a string does not swallow the closing quote.
     ASSERT_TRUE(doc.Parse("[\"\x81\"]"));
     EXPECT_EQ(doc.Get("[0]"), "\x81");
+    // Nor does one before a character that needs an escape make the JSON form say something else: the
+    // stray byte is written as the replacement character the codec reads it as.
+    ASSERT_TRUE(doc.Parse("['\x81\"', '\xFF\t']"));
+    EXPECT_EQ(doc.Get("[0]"), "\x81\"");
+    EXPECT_EQ(doc.ToText(), R"(["\ufffd\"","\ufffd\t"])");
+    JsonObject reread;
+    ASSERT_TRUE(reread.Parse(doc.ToText()));
+    EXPECT_EQ(reread.Get("[1]"), Utf8ToText(u8"\uFFFD\t"));
 }
 
 TEST(JsonReader, EscapesBecomeOurText) {
