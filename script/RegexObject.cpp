@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <locale>
 #include <regex>
@@ -143,6 +144,8 @@ constexpr size_t kBytesPerUnitAndWeight = 192;
 constexpr size_t kStackBase = size_t(1) << 20;
 constexpr size_t kInlineStack = 256 * 1024;  // any thread that calls us has this much to spare
 
+// Stack the engine may use below the caller's frame for a subject of subjectUnits; SIZE_MAX when that is more
+// than we allow.
 size_t StackNeeded(std::wstring_view pattern, size_t subjectUnits) {
     size_t weight = 1;
     for (wchar_t c : pattern) {
@@ -151,7 +154,7 @@ size_t StackNeeded(std::wstring_view pattern, size_t subjectUnits) {
     }
     if (subjectUnits > (RegexObject::kMaxStackBytes - kStackBase) / kBytesPerUnitAndWeight / weight)
         return SIZE_MAX;
-    return kStackBase + subjectUnits * kBytesPerUnitAndWeight * weight;
+    return subjectUnits * kBytesPerUnitAndWeight * weight;
 }
 
 void* RunFunction(void* function) {
@@ -159,10 +162,10 @@ void* RunFunction(void* function) {
     return nullptr;
 }
 
-// Runs work on a thread with a stack of stackBytes (or right here when little is needed); false when no such
-// thread can be had.
-bool RunWithStack(size_t stackBytes, std::function<void()> work) {
-    if (stackBytes <= kInlineStack) {
+// Runs work right here when it needs little stack, else on a thread with a stack of its own; false when no
+// such thread can be had.
+bool RunWithStack(size_t stackNeeded, std::function<void()> work) {
+    if (stackNeeded <= kInlineStack) {
         work();
         return true;
     }
@@ -170,7 +173,8 @@ bool RunWithStack(size_t stackBytes, std::function<void()> work) {
     if (pthread_attr_init(&attr) != 0) return false;
     bool ran = false;
     pthread_t thread;
-    if (pthread_attr_setstacksize(&attr, stackBytes) == 0 && pthread_create(&thread, &attr, RunFunction, &work) == 0) {
+    if (pthread_attr_setstacksize(&attr, kStackBase + stackNeeded) == 0 &&
+        pthread_create(&thread, &attr, RunFunction, &work) == 0) {
         pthread_join(thread, nullptr);
         ran = true;
     }
@@ -197,6 +201,7 @@ bool RegexObject::Execute(std::string_view pattern, std::string_view subject, bo
                  at = pattern_.find(kPlaceholder, at + 1))
                 pattern_.replace(at, kPlaceholder.size(), "\"");
         }
+        if (subject.size() > size_t(INT32_MAX)) return false;  // positions are 32-bit
         subject_.assign(subject);
 
         auto flags = std::regex_constants::ECMAScript;
@@ -209,7 +214,7 @@ bool RegexObject::Execute(std::string_view pattern, std::string_view subject, bo
 
         const DecodedText text = Decode(subject_);
         const size_t stack = StackNeeded(patternUnits, text.units.size());
-        if (stack > kMaxStackBytes) return false;
+        if (stack == SIZE_MAX) return false;
 
         bool searched = false;
         std::vector<Match> found;
