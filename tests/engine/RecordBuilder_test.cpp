@@ -1,8 +1,8 @@
 #include "engine/RecordBuilder.h"
 
-#include "engine/Crc32.h"
-
 #include <gtest/gtest.h>
+
+#include "engine/Crc32.h"
 
 namespace {
 
@@ -30,6 +30,20 @@ TEST(RecordBuilder, PaddingUsesTheFillByteAndOffsetsFollowTheOrder) {
     EXPECT_EQ(r.FindMember("a"), 1);
     EXPECT_EQ(r.FindMember("d"), 4);
     EXPECT_EQ(r.FindMember("e"), 0);
+}
+
+TEST(RecordBuilder, Defaults) {
+    RecordBuilder r;
+    ASSERT_NE(r.Allocate(), nullptr);
+    EXPECT_EQ(r.Capacity(), 1024);
+    EXPECT_EQ(Bytes(r, 0, 1024), std::string(1024, '\0'));
+    ASSERT_TRUE(r.AddMember("a", 1024));
+    ASSERT_TRUE(r.AddMember("b", 1));
+    EXPECT_EQ(r.Capacity(), 2048) << "grows by 1024";
+    EXPECT_EQ(r.UsedSize(), 1025) << "alignment 1: no padding";
+    ASSERT_NE(r.Allocate(2), nullptr);
+    ASSERT_TRUE(r.AddMember("a", 1));
+    EXPECT_EQ(Bytes(r, 0, 2), std::string("\0\xCC", 2)) << "padding is 0xCC";
 }
 
 TEST(RecordBuilder, GrowsByWholeStepsKeepingContentAndZeroingNewBytes) {
