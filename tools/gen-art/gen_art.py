@@ -559,36 +559,52 @@ def cloud_path(ctx, x, y, w, h):
 
 
 def background():
+    """A tinted header band (title, inputs) over a near-white body (list, progress), parted by a soft wave."""
     w, h = 500, 334
     surface, ctx = canvas(w, h)
     ctx.rectangle(0, 0, w, h)
-    g = cairo.LinearGradient(0, 0, 0, h)
-    g.add_color_stop_rgb(0.0, *rgb(0xD5EEFF)[:3])
-    g.add_color_stop_rgb(0.30, *rgb(0xEEF8FF)[:3])
-    g.add_color_stop_rgb(1.0, *rgb(0xFAFCFE)[:3])
+    g = cairo.LinearGradient(0, 0, 0, 110)
+    g.add_color_stop_rgb(0.0, *rgb(0xC9E8FF)[:3])
+    g.add_color_stop_rgb(1.0, *rgb(0xE8F5FF)[:3])
     ctx.set_source(g)
     ctx.fill()
-    # large soft shapes in the accent colour, kept to the top right and bottom left
-    for cx, cy, r, a in ((455, -40, 150, 0.10), (520, 60, 110, 0.07), (-30, 330, 120, 0.05),
-                         (60, 372, 90, 0.05)):
-        rg = cairo.RadialGradient(cx, cy, r * 0.2, cx, cy, r)
+    # soft light from the top right, and a diagonal sheen across the band
+    for cx, cy, r, a in ((470, -30, 170, 0.16), (150, -60, 140, 0.10)):
+        rg = cairo.RadialGradient(cx, cy, r * 0.1, cx, cy, r)
+        rg.add_color_stop_rgba(0, *rgb(WHITE, a * 3))
+        rg.add_color_stop_rgba(1, *rgb(WHITE, 0))
+        ctx.arc(cx, cy, r, 0, 2 * math.pi)
+        ctx.set_source(rg)
+        ctx.fill()
+    ctx.move_to(250, 0); ctx.line_to(330, 0); ctx.line_to(230, 110); ctx.line_to(150, 110); ctx.close_path()
+    fill(ctx, rgb(WHITE, 0.10))
+
+    def wave(y0, amp):
+        ctx.move_to(0, y0)
+        ctx.curve_to(150, y0 - amp, 330, y0 + amp * 1.6, w, y0 - amp * 0.6)
+
+    # the body below the wave
+    for y0, amp, colour, alpha in ((100, 10, ACCENT_PALE, 0.9), (106, 8, 0xF8FBFE, 1.0)):
+        wave(y0, amp)
+        ctx.line_to(w, h); ctx.line_to(0, h); ctx.close_path()
+        fill(ctx, rgb(colour, alpha))
+    wave(106, 8)
+    stroke(ctx, rgb(ACCENT, 0.22), 1)
+    g = cairo.LinearGradient(0, 110, 0, h)
+    g.add_color_stop_rgba(0, *rgb(0xF8FBFE, 0))
+    g.add_color_stop_rgba(1, *rgb(0xEEF5FB, 1))
+    ctx.rectangle(0, 110, w, h - 110)
+    ctx.set_source(g)
+    ctx.fill()
+    # faint accent glows in the body corners
+    for cx, cy, r, a in ((-20, 340, 140, 0.08), (520, 330, 120, 0.06)):
+        rg = cairo.RadialGradient(cx, cy, r * 0.1, cx, cy, r)
         rg.add_color_stop_rgba(0, *rgb(ACCENT, a))
         rg.add_color_stop_rgba(1, *rgb(ACCENT, 0))
         ctx.arc(cx, cy, r, 0, 2 * math.pi)
         ctx.set_source(rg)
         ctx.fill()
-    # two gentle waves under the title area
-    for y0, amp, alpha in ((96, 9, 0.10), (104, 6, 0.07)):
-        ctx.move_to(0, y0)
-        ctx.curve_to(140, y0 - amp * 2, 300, y0 + amp * 2, w, y0 - amp)
-        ctx.line_to(w, 0)
-        ctx.line_to(0, 0)
-        ctx.close_path()
-        fill(ctx, rgb(WHITE, alpha * 2.2))
-        ctx.move_to(0, y0)
-        ctx.curve_to(140, y0 - amp * 2, 300, y0 + amp * 2, w, y0 - amp)
-        stroke(ctx, rgb(ACCENT, alpha), 1.2)
-    # a thin accent line along the top edge and a highlight under it
+    # a thin accent line along the top edge
     ctx.rectangle(0, 0, w, 2)
     g2 = cairo.LinearGradient(0, 0, w, 0)
     g2.add_color_stop_rgba(0, *rgb(ACCENT, 0.0))
@@ -596,12 +612,6 @@ def background():
     g2.add_color_stop_rgba(1, *rgb(ACCENT, 0.0))
     ctx.set_source(g2)
     ctx.fill()
-    # a faint dot grid in the lower part gives the white area some texture
-    for gy in range(128, h - 8, 14):
-        for gx in range(10 + (gy // 14 % 2) * 7, w, 14):
-            ctx.new_sub_path()
-            ctx.arc(gx + 0.5, gy + 0.5, 0.7, 0, 2 * math.pi)
-    fill(ctx, rgb(ACCENT, 0.07))
     img = to_image(surface).convert("RGB")
     out = io.BytesIO()
     img.save(out, format="JPEG", quality=92, subsampling=0, optimize=True)
