@@ -13,10 +13,14 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/EngineBinding.h"
 #include "engine/EngineTaskInfo.h"
 #include "engine/EngineTaskParams.h"
+#include "share/ShareClient.h"
+#include "share/ShareFileRecord.h"
 
 class Application {
 public:
@@ -37,8 +41,12 @@ private:
     // ---- process-wide objects, created empty ---------------------------------------------------------------
     // Windows and controls (main window and its id, picture strips, labels, edit boxes, buttons, progress
     // bar, statistics panel, flip box, file list, popup menus, prompt box, new-task dialog) and the poll timer
-    // join here with the skinned toolkit; the share client, the parsed records, the last service error and
-    // the captcha text with the share client.
+    // join here with the skinned toolkit.
+
+    ShareClient shareClient_;              // resolves share links (WinHTTP)
+    std::vector<ShareFileRecord> records_; // the files of the last resolved share
+    int lastServiceError_ = 0;             // errno of the last ResolveShare
+    std::string captcha_;                  // characters typed for the captcha the service asked for
 
     EngineBinding engine_;                 // xldl.dll, loaded on the first call
     EngineTask currentTask_ = 0;           // from XL_CreateTask; every later engine call uses it
