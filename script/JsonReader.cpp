@@ -1,9 +1,11 @@
 #include "script/JsonReader.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <unordered_map>
 
 #include "http/TextCodec.h"
@@ -11,6 +13,15 @@
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Bytes that end a plain run inside a string: either quote, the backslash, line ends, and lead bytes
+// (whose character is stepped over whole).
+constexpr auto kStringStop = [] {
+    std::array<bool, 256> stop{};
+    for (unsigned char c : {'"', '\'', '\\', '\n', '\r'}) stop[c] = true;
+    for (int c = 0x81; c <= 0xFF; ++c) stop[static_cast<size_t>(c)] = true;
+    return stop;
+}();
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -131,7 +142,7 @@ bool JsonReader::ReadValue(JsonValue& out) {
 bool JsonReader::ReadObject(JsonValue& out) {
     if (++depth_ > kMaxDepth) return Fail("nested too deeply");
     ++p_;  // '{'
-    JsonValue object = JsonValue::Object();
+    const size_t base = memberStack_.size();
     for (;;) {
         if (!SkipSpace()) return false;
         if (p_ == end_) return Fail("unterminated object");
@@ -141,9 +152,8 @@ bool JsonReader::ReadObject(JsonValue& out) {
         if (p_ == end_ || *p_ != ':') return Fail("':' expected after a member name");
         ++p_;
         if (!SkipSpace()) return false;
-        JsonValue value;
-        if (!ReadValue(value) || !SkipSpace()) return false;
-        object.members().push_back(JsonMember{std::move(name), std::move(value)});
+        memberStack_.push_back(JsonMember{std::move(name), JsonValue()});
+        if (!ReadValue(memberStack_.back().value) || !SkipSpace()) return false;
         if (p_ == end_) return Fail("unterminated object");
         if (*p_ == ',') {
             ++p_;
@@ -154,6 +164,10 @@ bool JsonReader::ReadObject(JsonValue& out) {
     }
     ++p_;  // '}'
     --depth_;
+    JsonValue object = JsonValue::Object();
+    object.members().assign(std::make_move_iterator(memberStack_.begin() + static_cast<std::ptrdiff_t>(base)),
+                            std::make_move_iterator(memberStack_.end()));
+    memberStack_.resize(base);
     DropRepeatedMembers(object);
     out = std::move(object);
     return true;
@@ -164,6 +178,19 @@ void JsonReader::DropRepeatedMembers(JsonValue& object) {
     std::vector<JsonMember>& members = object.members();
     const size_t count = members.size();
     if (count < 2) return;
+    if (count <= 16) {
+        // Small objects, nearly all of them: look for a repeat before allocating anything.
+        bool repeated = false;
+        for (size_t j = 1; j < count && !repeated; ++j) {
+            for (size_t i = 0; i < j; ++i) {
+                if (members[i].name.size() == members[j].name.size() && members[i].name == members[j].name) {
+                    repeated = true;
+                    break;
+                }
+            }
+        }
+        if (!repeated) return;
+    }
     std::vector<bool> dropped(count, false);
     bool anyDropped = false;
     if (count <= 16) {
@@ -201,19 +228,17 @@ void JsonReader::DropRepeatedMembers(JsonValue& object) {
 bool JsonReader::ReadArray(JsonValue& out) {
     if (++depth_ > kMaxDepth) return Fail("nested too deeply");
     ++p_;  // '['
-    JsonValue array = JsonValue::Array();
+    const size_t base = elementStack_.size();
     for (;;) {
         if (!SkipSpace()) return false;
         if (p_ == end_) return Fail("unterminated array");
         if (*p_ == ']') break;
         if (*p_ == ',') {  // a hole: [1,,2] has three elements, the middle one undefined
-            array.elements().emplace_back();
+            elementStack_.emplace_back();
             ++p_;
             continue;
         }
-        JsonValue value;
-        if (!ReadValue(value) || !SkipSpace()) return false;
-        array.elements().push_back(std::move(value));
+        if (!ReadValue(elementStack_.emplace_back()) || !SkipSpace()) return false;
         if (p_ == end_) return Fail("unterminated array");
         if (*p_ == ',') {
             ++p_;
@@ -224,6 +249,10 @@ bool JsonReader::ReadArray(JsonValue& out) {
     }
     ++p_;  // ']'
     --depth_;
+    JsonValue array = JsonValue::Array();
+    array.elements().assign(std::make_move_iterator(elementStack_.begin() + static_cast<std::ptrdiff_t>(base)),
+                            std::make_move_iterator(elementStack_.end()));
+    elementStack_.resize(base);
     out = std::move(array);
     return true;
 }
@@ -246,8 +275,16 @@ bool JsonReader::ReadString(std::string& out) {
         const char* run = p_;
         while (p_ < end_) {
             const unsigned char c = static_cast<unsigned char>(*p_);
-            if (c == static_cast<unsigned char>(quote) || c == '\\' || c == '\n' || c == '\r') break;
-            p_ += c >= 0x81 ? CharLengthAt(p_, end_) : 1;
+            if (!kStringStop[c]) {
+                ++p_;
+                continue;
+            }
+            if (c >= 0x81) {
+                p_ += CharLengthAt(p_, end_);
+                continue;
+            }
+            if (c == '\\' || c == '\n' || c == '\r' || c == static_cast<unsigned char>(quote)) break;
+            ++p_;  // the other quote
         }
         out.append(run, static_cast<size_t>(p_ - run));
         if (p_ == end_ || *p_ == '\n' || *p_ == '\r') return Fail("unterminated string");

@@ -14,8 +14,10 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "script/JsonValue.h"
 
@@ -55,4 +57,9 @@ private:
     int depth_ = 0;
     const char* errorAt_ = nullptr;
     const char* errorMessage_ = nullptr;
+    // Members and elements of the containers being read, collected here and moved into a container of
+    // the right size when it closes: one allocation per container instead of a growing vector each. A
+    // deque, so that a value can be read in place while the values inside it are pushed after it.
+    std::deque<JsonMember> memberStack_;
+    std::deque<JsonValue> elementStack_;
 };
