@@ -1,0 +1,178 @@
+#include "engine/xldl/SegmentManager.h"
+
+#include <algorithm>
+
+namespace xldl {
+
+int SegmentManager::Init(uint64_t size, const RangeSet& done, int connections, const Options& options) {
+    std::lock_guard lock(mutex_);
+    size_ = size;
+    options_ = options;
+    initial_ = done;
+    segments_.clear();
+    std::vector<ByteRange> gaps = done.Gaps(size);
+    uint64_t missing = 0;
+    for (const ByteRange& g : gaps) missing += g.end - g.start;
+    if (missing == 0) return 0;
+    uint64_t byMinimum = (missing + options.minInitialSegment - 1) / options.minInitialSegment;
+    int planned = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(std::max(connections, 1)), byMinimum));
+    planned = std::max(planned, 1);
+    // every gap gets pieces in proportion to its share, at least one each
+    uint64_t piece = (missing + static_cast<uint64_t>(planned) - 1) / static_cast<uint64_t>(planned);
+    for (const ByteRange& g : gaps) {
+        uint64_t at = g.start;
+        while (at < g.end) {
+            uint64_t end = (g.end - at <= piece + piece / 4) ? g.end : at + piece;
+            segments_.push_back({at, at, at, end});
+            at = end;
+        }
+    }
+    return planned;
+}
+
+int SegmentManager::Take(int index, int worker, int64_t nowMs) {
+    Segment& s = segments_[static_cast<size_t>(index)];
+    s.owner = worker;
+    s.leasedMs = nowMs;
+    s.lastProgressMs = nowMs;
+    s.leaseBytes = 0;
+    s.reserved = s.pos;
+    return index;
+}
+
+int SegmentManager::Acquire(int worker, int64_t nowMs, int64_t preferStart) {
+    std::lock_guard lock(mutex_);
+    int best = -1;
+    for (size_t i = 0; i < segments_.size(); ++i) {
+        const Segment& s = segments_[i];
+        if (s.owner != -1 || s.pos >= s.end) continue;
+        if (preferStart >= 0 && s.pos == static_cast<uint64_t>(preferStart)) return Take(static_cast<int>(i), worker, nowMs);
+        if (best < 0 || s.pos < segments_[static_cast<size_t>(best)].pos) best = static_cast<int>(i);
+    }
+    if (best >= 0) return Take(best, worker, nowMs);
+
+    // work stealing: halve the leased segment with the most left
+    int victim = -1;
+    uint64_t most = 0;
+    for (size_t i = 0; i < segments_.size(); ++i) {
+        const Segment& s = segments_[i];
+        if (s.owner == -1 || s.reserved >= s.end) continue;
+        uint64_t left = s.end - s.reserved;
+        if (left > most) most = left, victim = static_cast<int>(i);
+    }
+    if (victim < 0) return -1;
+    Segment& v = segments_[static_cast<size_t>(victim)];
+    // Only split a connection whose speed is known: cutting a request that has just started throws away
+    // whatever the server already sent beyond the cut, and the speed says how big a piece is worth it.
+    int64_t elapsed = nowMs - v.leasedMs;
+    if (elapsed < options_.minLeaseMsBeforeSplit || v.leaseBytes == 0) return -1;
+    double perSecond = static_cast<double>(v.leaseBytes) * 1000.0 / static_cast<double>(elapsed);
+    uint64_t minPiece = std::max(options_.minSplitBytes, static_cast<uint64_t>(perSecond * options_.splitSeconds));
+    if (most < 2 * minPiece) return -1;
+    uint64_t mid = v.reserved + most / 2;
+    mid -= mid % 4096;  // page-aligned writes
+    if (v.requested > mid && v.requested < v.end && v.end - v.requested >= minPiece) mid = v.requested;
+    if (mid <= v.reserved || mid >= v.end) return -1;
+    Segment back{mid, mid, mid, v.end};
+    v.end = mid;
+    segments_.push_back(back);
+    return Take(static_cast<int>(segments_.size() - 1), worker, nowMs);
+}
+
+void SegmentManager::Lease(int segment, uint64_t* pos, uint64_t* end) const {
+    std::lock_guard lock(mutex_);
+    const Segment& s = segments_[static_cast<size_t>(segment)];
+    *pos = s.pos;
+    *end = s.end;
+}
+
+size_t SegmentManager::Reserve(int segment, size_t want) {
+    std::lock_guard lock(mutex_);
+    Segment& s = segments_[static_cast<size_t>(segment)];
+    uint64_t left = s.end > s.pos ? s.end - s.pos : 0;
+    size_t take = static_cast<size_t>(std::min<uint64_t>(left, want));
+    s.reserved = s.pos + take;
+    return take;
+}
+
+void SegmentManager::Commit(int segment, size_t bytes, int64_t nowMs) {
+    std::lock_guard lock(mutex_);
+    Segment& s = segments_[static_cast<size_t>(segment)];
+    s.pos += bytes;
+    if (s.pos > s.end) s.pos = s.end;  // never: Reserve clamps
+    s.reserved = s.pos;
+    s.leaseBytes += bytes;
+    if (bytes > 0) s.lastProgressMs = nowMs;
+    if (s.pos >= s.end) s.owner = -1;
+}
+
+void SegmentManager::SetRequested(int segment, uint64_t end) {
+    std::lock_guard lock(mutex_);
+    segments_[static_cast<size_t>(segment)].requested = end;
+}
+
+void SegmentManager::Release(int segment) {
+    std::lock_guard lock(mutex_);
+    Segment& s = segments_[static_cast<size_t>(segment)];
+    s.owner = -1;
+    s.reserved = s.pos;
+}
+
+std::vector<int> SegmentManager::RevokeStalled(int64_t nowMs, int64_t stallMs) {
+    std::lock_guard lock(mutex_);
+    std::vector<int> losers;
+    bool othersMoving = false;
+    for (const Segment& s : segments_)
+        if (nowMs - s.lastProgressMs < stallMs && s.leaseBytes > 0) othersMoving = true;
+    if (!othersMoving) return losers;  // everyone waits: a slow server, not one bad connection
+    size_t count = segments_.size();
+    for (size_t i = 0; i < count; ++i) {
+        Segment& s = segments_[i];
+        if (s.owner == -1 || s.pos >= s.end || nowMs - s.lastProgressMs < stallMs) continue;
+        uint64_t from = s.reserved;
+        losers.push_back(s.owner);
+        Segment rest{from, from, from, s.end};
+        s.end = from;
+        if (s.pos >= s.end) s.owner = -1;
+        // push_back last: it may move the vector and with it the segment s refers to
+        if (rest.start < rest.end) segments_.push_back(rest);
+    }
+    return losers;
+}
+
+bool SegmentManager::SegmentDone(int segment) const {
+    std::lock_guard lock(mutex_);
+    const Segment& s = segments_[static_cast<size_t>(segment)];
+    return s.pos >= s.end;
+}
+
+bool SegmentManager::AllDone() const {
+    std::lock_guard lock(mutex_);
+    for (const Segment& s : segments_)
+        if (s.pos < s.end) return false;
+    return true;
+}
+
+uint64_t SegmentManager::DoneBytes() const {
+    std::lock_guard lock(mutex_);
+    uint64_t sum = initial_.Total();
+    for (const Segment& s : segments_) sum += s.pos - s.start;
+    return sum;
+}
+
+RangeSet SegmentManager::Completed() const {
+    std::lock_guard lock(mutex_);
+    RangeSet set = initial_;
+    for (const Segment& s : segments_) set.Add(s.start, s.pos);
+    return set;
+}
+
+int SegmentManager::ActiveCount() const {
+    std::lock_guard lock(mutex_);
+    int n = 0;
+    for (const Segment& s : segments_)
+        if (s.owner != -1 && s.pos < s.end) ++n;
+    return n;
+}
+
+}  // namespace xldl

@@ -1,0 +1,108 @@
+#include "engine/xldl/Socket.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <cstring>
+
+namespace xldl {
+
+bool NetStartup() {
+    static const bool started = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    return started;
+}
+
+NetError Socket::Connect(const std::string& host, uint16_t port, int timeoutMs) {
+    Close();
+    NetStartup();
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list) != 0 || !list) return NetError::kResolve;
+    sockaddr_in addr{};
+    std::memcpy(&addr, list->ai_addr, sizeof addr);
+    freeaddrinfo(list);
+
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET) return NetError::kOther;
+    BOOL one = TRUE;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
+    int rcvbuf = 4 << 20;  // big kernel buffers: each recv call under Wine is costly, so take a lot at once
+    setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&rcvbuf), sizeof rcvbuf);
+    u_long nonBlocking = 1;
+    ioctlsocket(s, FIONBIO, &nonBlocking);
+    int rc = connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    if (rc != 0 && WSAGetLastError() != WSAEWOULDBLOCK) {
+        int e = WSAGetLastError();
+        closesocket(s);
+        return e == WSAECONNREFUSED ? NetError::kRefused : NetError::kOther;
+    }
+    if (rc != 0) {
+        fd_set writable, failed;
+        FD_ZERO(&writable);
+        FD_ZERO(&failed);
+        FD_SET(s, &writable);
+        FD_SET(s, &failed);
+        timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+        rc = select(0, nullptr, &writable, &failed, &tv);
+        if (rc <= 0 || FD_ISSET(s, &failed)) {
+            int err = 0;
+            int len = sizeof err;
+            getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len);
+            closesocket(s);
+            if (rc <= 0) return NetError::kTimeout;
+            return err == WSAECONNREFUSED ? NetError::kRefused : NetError::kOther;
+        }
+    }
+    nonBlocking = 0;
+    ioctlsocket(s, FIONBIO, &nonBlocking);
+    DWORD timeout = static_cast<DWORD>(receiveTimeoutMs_);
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+    setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+    std::lock_guard lock(mutex_);
+    handle_ = s;
+    aborted_ = false;
+    return NetError::kNone;
+}
+
+NetError Socket::SendAll(const char* data, size_t len) {
+    while (len > 0) {
+        int chunk = len > (1u << 30) ? (1 << 30) : static_cast<int>(len);
+        int n = send(handle_, data, chunk, 0);
+        if (n <= 0) return aborted_ ? NetError::kAborted : (WSAGetLastError() == WSAETIMEDOUT ? NetError::kTimeout : NetError::kReset);
+        data += n;
+        len -= static_cast<size_t>(n);
+    }
+    return NetError::kNone;
+}
+
+long Socket::Receive(char* buffer, size_t size, NetError* error) {
+    int chunk = size > (1u << 30) ? (1 << 30) : static_cast<int>(size);
+    int n = recv(handle_, buffer, chunk, 0);
+    if (n < 0) {
+        int e = WSAGetLastError();
+        *error = aborted_ ? NetError::kAborted : e == WSAETIMEDOUT ? NetError::kTimeout : NetError::kReset;
+    } else if (n == 0 && aborted_) {
+        *error = NetError::kAborted;
+        return -1;
+    }
+    return n;
+}
+
+void Socket::Abort() {
+    std::lock_guard lock(mutex_);
+    aborted_ = true;
+    if (handle_ != kInvalid) shutdown(handle_, SD_BOTH);
+}
+
+void Socket::Close() {
+    std::lock_guard lock(mutex_);
+    if (handle_ != kInvalid) closesocket(handle_);
+    handle_ = kInvalid;
+}
+
+}  // namespace xldl

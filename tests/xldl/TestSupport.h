@@ -1,0 +1,31 @@
+// Helpers for the engine's tests: SHA-256, temporary directories, the nginx fixture's files, waiting for
+// a condition.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace xldltest {
+
+std::string Sha256File(const std::string& path);            // hex; empty when unreadable
+std::string Sha256Generated(uint64_t seed, uint64_t size);   // of a file server's generated file
+std::string Sha256Bytes(const void* data, size_t len);
+
+// A fresh empty directory under the build tree's xldl-work/, named after the running test.
+std::string FreshDir(const std::string& name);
+
+// The nginx fixture (tests/xldl/fixture.sh): base URL, or empty when it is not running.
+std::string NginxBase();
+// Expected SHA-256 of a file the fixture serves ("" when unknown).
+std::string NginxSha(const std::string& name);
+// The tiny, size-limited filesystem the fixture mounted (a directory path), or empty.
+std::string TinyDiskDir();
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+
+// Path as the platform's file functions take it (Z:\... under Wine for a Unix path).
+std::string PlatformPath(const std::string& unixPath);
+
+}  // namespace xldltest
