@@ -1,7 +1,9 @@
 #include "http/TextCodec.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 namespace {
 

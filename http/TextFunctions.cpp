@@ -1,5 +1,6 @@
 #include "http/TextFunctions.h"
 
+#include "http/TextCodec.h"
 #include "http/TextSearch.h"
 
 #include <climits>
