@@ -129,6 +129,7 @@ testserver::Response FileServer::Serve(const testserver::Request& request) {
             if (unsatisfiable) {
                 testserver::Response r = testserver::Response::Text(416, "Range Not Satisfiable", "", "text/plain");
                 r.With("Content-Range", "bytes */" + std::to_string(size));
+                r.close = !settings.keepAlive;
                 return r;
             }
             partial = true;
@@ -147,6 +148,7 @@ testserver::Response FileServer::Serve(const testserver::Request& request) {
         r.With("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size));
     }
     r.With("ETag", "\"" + fsId + "\"");
+    r.close = !settings.keepAlive;
     if (request.method == "HEAD" || length == 0) return r;
 
     std::uint64_t drop = settings.dropAfterBytes;

@@ -174,11 +174,13 @@ public:
         Scenario s;
         s.name = root.GetString("name", "scenario");
         s.signLifetimeSeconds = root.GetInt("signLifetimeSeconds", s.signLifetimeSeconds);
+        s.keepAlive = root.GetBool("keepAlive");
         std::string charset = root.GetString("charset", "utf-8");
         if (const JsonValue* fs = root.Find("fileServer")) {
             s.fileServer.bytesPerSecond = static_cast<std::uint64_t>(fs->GetInt("bytesPerSecond", 0));
             s.fileServer.dropAfterBytes = static_cast<std::uint64_t>(fs->GetInt("dropAfterBytes", 0));
             s.fileServer.noRange = fs->GetBool("noRange");
+            s.fileServer.keepAlive = fs->GetBool("keepAlive");
         }
         const JsonValue* shares = root.Find("shares");
         if (!shares || !shares->IsArray()) {

@@ -50,6 +50,7 @@ struct FileServerSettings {
     std::uint64_t bytesPerSecond = 0;   // per connection; 0: unlimited
     std::uint64_t dropAfterBytes = 0;   // cut a body after this many bytes; 0: never
     bool noRange = false;               // ignore Range requests (always the whole file, 200)
+    bool keepAlive = false;             // keep connections open between answers
 };
 
 struct Scenario {
@@ -57,6 +58,7 @@ struct Scenario {
     std::vector<SimShare> shares;
     FileServerSettings fileServer;
     std::int64_t signLifetimeSeconds = 8 * 3600;
+    bool keepAlive = false;  // answers keep their connection open for the next request (else one per connection)
 
     const SimShare* FindById(std::string_view id) const;
     const SimShare* FindByIds(std::string_view uk, std::string_view shareid) const;

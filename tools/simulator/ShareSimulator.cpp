@@ -247,6 +247,9 @@ ShareSimulator::ShareSimulator(Scenario scenario) : scenario_(std::move(scenario
                 log_.push_back(std::move(entry));
             }
             logged_.notify_all();
+            // One exchange per connection unless the scenario asks otherwise: the client makes one request per
+            // call anyway, and an idle kept-alive connection in a client's pool would hold up Stop().
+            if (!scenario_.keepAlive) a.response.close = true;
             return std::move(a.response);
         });
     };
@@ -263,7 +266,9 @@ ShareSimulator::ShareSimulator(Scenario scenario) : scenario_(std::move(scenario
             log_.push_back(LogEntry{r, "unknown", 404, "no such address"});
         }
         logged_.notify_all();
-        return testserver::Response::NotFound();
+        testserver::Response notFound = testserver::Response::NotFound();
+        notFound.close = !scenario_.keepAlive;
+        return notFound;
     });
 }
 
