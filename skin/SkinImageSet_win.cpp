@@ -57,8 +57,8 @@ bool InRange(int value, int last) { return value >= 1 && value <= last; }
 UniqueGpBitmap DecodeImage(std::string_view bytes, std::optional<int> width, std::optional<int> height) {
     if (bytes.empty() || bytes.size() > UINT_MAX) return {};
     // SHCreateMemStream (shlwapi's ordinal 12) copies the bytes, so the stream does not depend on them.
-    ComPtr<IStream> stream =
-        ComPtr<IStream>::Adopt(SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size())));
+    ComPtr<IStream> stream = ComPtr<IStream>::Adopt(
+        SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size())));
     if (!stream) return {};
     UniqueGpBitmap decoded;
     if (gdip::GdipCreateBitmapFromStream(stream.get(), decoded.put()) != Gdiplus::Ok || !decoded) return {};
@@ -142,8 +142,10 @@ const ByteSet& SkinImageSet::MessageIcon(int index) const {
 
 int SkinImageSet::DecodedCount() const {
     int count = 0;
-    ForEachPicture(const_cast<SkinImageSet&>(*this), [&](const std::string&, UniqueGpBitmap& slot) { count += slot.valid(); },
-                   [](const std::string&, ByteSet&) {});
+    // ForEachPicture hands out writable slots; only reading happens here
+    ForEachPicture(
+        const_cast<SkinImageSet&>(*this), [&](const std::string&, UniqueGpBitmap& slot) { count += slot.valid(); },
+        [](const std::string&, ByteSet&) {});
     return count;
 }
 
