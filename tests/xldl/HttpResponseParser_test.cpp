@@ -93,7 +93,11 @@ TEST(HttpResponseParser, MalformedResponsesAreErrors) {
     };
     const std::string longLine = "HTTP/1.1 200 OK\r\nX: " + std::string(70000, 'a') + "\r\n\r\n";
     std::string manyHeaders = "HTTP/1.1 200 OK\r\n";
-    for (int i = 0; i < 200; ++i) manyHeaders += "H" + std::to_string(i) + ": v\r\n";
+    for (int i = 0; i < 200; ++i) {
+        manyHeaders += 'H';
+        manyHeaders += std::to_string(i);
+        manyHeaders += ": v\r\n";
+    }
     const Case cases[] = {
         {"not http", "SSH-2.0-OpenSSH\r\n\r\n", false},
         {"bad status", "HTTP/1.1 2x0 OK\r\n\r\n", false},
