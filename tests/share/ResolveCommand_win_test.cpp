@@ -1,0 +1,221 @@
+// quillet-cli resolve, run as the user runs it (the built quillet-cli.exe beside this test program) against
+// the share-service simulator serving the demo scenario: every file of the nested folders listed with a
+// download address that serves the file's bytes, every name (Chinese, emoji, Hangul) intact.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "http/HttpRequest.h"
+#include "http/TextCodec.h"
+#include "skin/WinOwners.h"
+#include "tools/simulator/FileServer.h"
+#include "tools/simulator/ShareSimulator.h"
+
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+    const std::u16string u = Utf8ToUtf16(utf8);
+    return std::wstring(u.begin(), u.end());
+}
+
+std::wstring QuoteArgument(const std::wstring& arg) {
+    std::wstring out = L"\"";
+    size_t backslashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == L'"') out.append(backslashes * 2 + 1, L'\\');
+        else out.append(backslashes, L'\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, L'\\');
+    out += L'"';
+    return out;
+}
+
+std::string ReadAll(HANDLE pipe) {
+    std::string bytes;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+    return bytes;
+}
+
+struct CliRun {
+    DWORD exitCode = 0xFFFFFFFF;
+    std::string out;
+    std::string err;
+};
+
+CliRun RunCli(const std::vector<std::string>& args) {
+    CliRun run;
+    wchar_t module[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
+    std::wstring dir(module, length);
+    const std::wstring cli = dir.substr(0, dir.find_last_of(L"\\/") + 1) + L"quillet-cli.exe";
+    if (GetFileAttributesW(cli.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        ADD_FAILURE() << "quillet-cli.exe is not built";
+        return run;
+    }
+    std::wstring commandLine = QuoteArgument(cli) + L" resolve";
+    for (const std::string& arg : args) commandLine += L" " + QuoteArgument(Wide(arg));
+
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    UniqueHandle outRead, outWrite, errRead, errWrite;
+    if (!CreatePipe(outRead.put(), outWrite.put(), &inherit, 0) || !CreatePipe(errRead.put(), errWrite.put(), &inherit, 0)) {
+        ADD_FAILURE() << "CreatePipe failed";
+        return run;
+    }
+    SetHandleInformation(outRead.get(), HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(errRead.get(), HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = outWrite.get();
+    startup.hStdError = errWrite.get();
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                        &info)) {
+        ADD_FAILURE() << "CreateProcessW failed: " << GetLastError();
+        return run;
+    }
+    UniqueHandle process(info.hProcess);
+    UniqueHandle thread(info.hThread);
+    outWrite.reset();
+    errWrite.reset();
+    std::thread errReader([&] { run.err = ReadAll(errRead.get()); });
+    run.out = ReadAll(outRead.get());
+    errReader.join();
+    EXPECT_EQ(WaitForSingleObject(process.get(), 120000), WAIT_OBJECT_0);
+    GetExitCodeProcess(process.get(), &run.exitCode);
+    std::erase(run.out, '\r');
+    std::erase(run.err, '\r');
+    return run;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at - start));
+        if (at == std::string::npos) return parts;
+        start = at + 1;
+    }
+}
+
+class ResolveCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        std::optional<simulator::Scenario> scenario =
+            simulator::LoadScenarioFile(QUILLET_SOURCE_DIR "/tools/simulator/scenarios/demo.json", &error);
+        ASSERT_TRUE(scenario) << error;
+        sim = std::make_unique<simulator::ShareSimulator>(std::move(*scenario));
+        ASSERT_TRUE(sim->Start()) << sim->LastError();
+    }
+
+    // The record lines of an output (without the result line), each split at its tabs.
+    static std::vector<std::vector<std::string>> Records(const CliRun& run) {
+        std::vector<std::vector<std::string>> rows;
+        for (const std::string& line : Split(run.out, '\n')) {
+            if (line.empty() || line.rfind("result\t", 0) == 0) continue;
+            rows.push_back(Split(line, '\t'));
+        }
+        return rows;
+    }
+
+    static std::string ResultLine(const CliRun& run) {
+        std::vector<std::string> lines = Split(run.out, '\n');
+        while (!lines.empty() && lines.back().empty()) lines.pop_back();
+        return lines.empty() ? std::string() : lines.back();
+    }
+
+    std::unique_ptr<simulator::ShareSimulator> sim;
+};
+
+TEST_F(ResolveCommandTest, DemoShareListsEveryFileWithWorkingAddresses) {
+    CliRun run = RunCli({sim->ShareLink("demo")});
+    EXPECT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_EQ(ResultLine(run), "result\t0\t成功");
+
+    const simulator::SimShare& share = *sim->scenario().FindById("demo");
+    std::map<std::string, const simulator::SimEntry*> expected;  // by path
+    for (const simulator::SimEntry& e : share.entries) expected[e.path] = &e;
+    std::vector<std::vector<std::string>> rows = Records(run);
+    ASSERT_EQ(rows.size(), share.entries.size());
+
+    std::set<std::string> seen;
+    int fetched = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::vector<std::string>& row = rows[i];
+        ASSERT_EQ(row.size(), 6u) << i;
+        EXPECT_EQ(row[0], std::to_string(i + 1));
+        auto it = expected.find(row[3]);
+        ASSERT_NE(it, expected.end()) << "unexpected path " << row[3];
+        const simulator::SimEntry& e = *it->second;
+        seen.insert(e.path);
+        EXPECT_EQ(row[1], e.isDir ? "1" : "0");
+        EXPECT_EQ(row[4], e.name);
+        if (e.isDir) {
+            EXPECT_EQ(row[5], "") << e.path;
+            continue;
+        }
+        EXPECT_EQ(row[2], std::to_string(e.size));
+        ASSERT_EQ(row[5].rfind(sim->files().BaseUrl() + "/file/" + e.fsId + "/", 0), 0u) << row[5];
+        // The address serves the file: its first bytes (the whole file when it is small), as generated.
+        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(e.size, 64));
+        std::string status;
+        ByteSet body;
+        std::string range = e.size > 64 ? "Range: bytes=0-63" : "";
+        HttpRequest({.url = row[5], .extraHeaders = range, .statusText = &status, .rawBody = &body});
+        EXPECT_EQ(status, e.size > 64 ? "206 Partial Content" : "200 OK") << e.path;
+        EXPECT_EQ(body, simulator::FileServer::Generate(e.fsId, 0, n)) << e.path;
+        ++fetched;
+    }
+    EXPECT_EQ(seen.size(), share.entries.size());
+    EXPECT_GT(fetched, 150);
+    // the names that travel the hardest way
+    for (const char* path : {"/学习资料/第一章 入门/练习 & 答案/📘 笔记.txt", "/学习资料/第一章 入门/한국어 자료.txt",
+                             "/🎵 음악 모음.mp3", "/学习资料/照片 🌸/照片_150.jpg"}) {
+        EXPECT_TRUE(seen.count(path)) << path;
+    }
+}
+
+TEST_F(ResolveCommandTest, PastedTextWithCodeOpensTheProtectedShare) {
+    CliRun run = RunCli({"链接: " + sim->ShareLink("locked") + " 提取码: k7m2 复制这段内容后打开手机App"});
+    EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
+    EXPECT_EQ(ResultLine(run), "result\t0\t成功");
+    EXPECT_EQ(Records(run).size(), sim->scenario().FindById("locked")->entries.size());
+
+    run = RunCli({sim->ShareLink("locked"), "zzzz"});
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_EQ(ResultLine(run), "result\t-9\t访问密码错误");
+}
+
+TEST_F(ResolveCommandTest, ServiceErrorsAndUsage) {
+    CliRun run = RunCli({sim->ShareLink("gone")});
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_EQ(run.out, "result\t-997\t自定义错误代码,该链接已失效\n");
+
+    run = RunCli({sim->ShareLink("guarded")});  // a file that wants a captcha stops the run at record 1
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_EQ(ResultLine(run), "result\t-20\t下载验证码错误");
+
+    EXPECT_EQ(RunCli({}).exitCode, 2u);
+    EXPECT_EQ(RunCli({"   "}).exitCode, 2u);
+    EXPECT_EQ(RunCli({"a", "b", "c"}).exitCode, 2u);
+}
+
+}  // namespace
