@@ -102,6 +102,11 @@ TEST_P(ShareClientTest, OpenShareOfOneFile) {
     EXPECT_NE(d.request.body.find("&fid_list=%5B" + records[0].fs_id + "%5D"), std::string::npos) << d.request.body;
     EXPECT_EQ(d.request.body.find("encrypt=0&product=share&uk="), 0u) << d.request.body;
     EXPECT_EQ(d.Header("Referer"), shareUrl);
+    if (std::string(GetParam().name) == "Loopback") {
+        // The line as the client writes it, without a space after the colon (WinHTTP re-formats header lines
+        // on the wire, so only the loopback transport shows it as written).
+        EXPECT_NE(d.request.headBlock.find("\r\nReferer:" + shareUrl + "\r\n"), std::string::npos) << d.request.headBlock;
+    }
     EXPECT_EQ(d.Query("logid")->size(), 44u);
     // The page handed out a cookie, so the download request carries the jar.
     ASSERT_TRUE(d.Header("Cookie"));
@@ -279,15 +284,27 @@ TEST_P(ShareClientTest, ResumesFromIndex) {
     Serve(kFourFiles);
     ASSERT_EQ(Resolve("four"), 0);
     ASSERT_EQ(records.size(), 4u);
-    for (ShareFileRecord& r : records) r.dlink.clear();
-    sim->ClearLog();
-    index = 3;
-    ASSERT_EQ(Resolve("four"), 0);
-    EXPECT_EQ(index, 5);
-    EXPECT_EQ(Fids(Log("download")), (std::vector<std::string>{Fid(records[2]), Fid(records[3])}));
-    EXPECT_EQ(records[0].dlink, "");
-    EXPECT_NE(records[2].dlink, "");
-    EXPECT_EQ(records.size(), 4u);  // not rebuilt
+    const struct {
+        int start;
+        std::vector<int> asked;  // records whose address is asked for
+    } kCases[] = {{3, {3, 4}}, {4, {4}}, {5, {}}, {9, {}}, {1, {1, 2, 3, 4}}, {0, {1, 2, 3, 4}}, {-3, {1, 2, 3, 4}}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE("index " + std::to_string(c.start));
+        for (ShareFileRecord& r : records) r.dlink.clear();
+        sim->ClearLog();
+        index = c.start;
+        ASSERT_EQ(Resolve("four"), 0);
+        EXPECT_EQ(index, std::max(c.start, 5));
+        std::vector<std::string> expected;
+        for (int k : c.asked) expected.push_back(Fid(records[static_cast<std::size_t>(k - 1)]));
+        EXPECT_EQ(Fids(Log("download")), expected);
+        for (int k = 1; k <= 4; ++k) {
+            bool asked = std::find(c.asked.begin(), c.asked.end(), k) != c.asked.end();
+            EXPECT_EQ(records[static_cast<std::size_t>(k - 1)].dlink.empty(), !asked) << k;
+        }
+        EXPECT_EQ(records.size(), 4u);  // not rebuilt
+        EXPECT_TRUE(Log("list").empty());
+    }
 }
 
 TEST_P(ShareClientTest, FailureAtRecordTwoOfThreeKeepsTheIndexThere) {
