@@ -1,5 +1,7 @@
 #include "skin/Toolkit.h"
 
+#include "skin/BuiltinResource.h"
+#include "skin/SkinImageSet.h"
 #include "skin/ToolkitDefaults.h"
 #include "skin/WinOwners.h"
 
@@ -119,7 +121,7 @@ void InitToolkit() {
     DefaultFace(TextFromWide(ChooseDefaultFace(FontFamilyExists)));
     TextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
 
-    // TODO(skin images): LoadSkin(the default built-in skin) — also sets the title-button margins.
+    LoadSkin(BuiltinResource(kDefaultSkinResource));  // also sets the title-button margins
 
     DefaultFontSize(12);
     DefaultTextColour(0xFE000000);

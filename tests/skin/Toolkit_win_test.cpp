@@ -1,3 +1,4 @@
+#include "skin/SkinImageSet.h"
 #include "skin/Toolkit.h"
 #include "skin/ToolkitDefaults.h"
 #include "tests/skin/DrawTestSupport_win.h"
@@ -65,6 +66,10 @@ TEST_F(Toolkit, InitialisationSetsUpTheProcessWideState) {
     WNDCLASSEXW window{sizeof window};
     ASSERT_TRUE(GetClassInfoExW(GetModuleHandleW(nullptr), kWindowClassName, &window));
     EXPECT_EQ(window.lpfnWndProc, DefaultWindowProcedure());
+
+    // The built-in default skin is loaded.
+    EXPECT_EQ(SkinImages().DecodedCount(), SkinImageSet::kDecodedCount);
+    EXPECT_EQ(SkinImages().titleButtonMargins, (TitleButtonMargins{1, 0}));
 
     InitToolkit();  // a second call changes nothing
     EXPECT_EQ(DefaultFontSize(), 12);
