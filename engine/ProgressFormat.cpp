@@ -11,7 +11,11 @@ constexpr double kTolerance = 1e-7;  // "at least 1024" holds for values a hair 
 
 std::string Decimal(int64_t n) { return std::to_string(n); }
 
-std::string TwoDigits(int64_t n) { return n < 10 ? "0" + std::to_string(n) : std::to_string(n); }
+std::string TwoDigits(int64_t n) {
+    std::string out = n < 10 ? "0" : "";
+    out += std::to_string(n);
+    return out;
+}
 
 }  // namespace
 
