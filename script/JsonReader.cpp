@@ -76,6 +76,7 @@ bool JsonReader::Read(std::string_view text, JsonValue& out, JsonReadError* erro
         if (ok && reader.p_ != reader.end_) ok = reader.Fail("more text after the value");
     }
     if (!ok) {
+        if (reader.errorMessage_ == nullptr) reader.Fail("malformed text");  // every refusal explains itself
         if (error != nullptr) {
             error->offset = static_cast<size_t>(reader.errorAt_ - reader.begin_);
             error->message = reader.errorMessage_;
