@@ -59,8 +59,12 @@ TEST_F(Drawing, SurfaceIsA32BitDibReadTopDown) {
     EXPECT_FALSE(s.valid());
     EXPECT_EQ(s.Pixel(0, 0), 0u);
     EXPECT_EQ(Rgb(moved, 3, 0), 0x112233u);
+    const HDC dc = moved.dc();
+    const HBITMAP bitmap = moved.bitmap();
     ReleaseSurface(moved);
     EXPECT_FALSE(moved.valid());
+    EXPECT_EQ(GetObjectType(dc), 0u) << "the memory DC was deleted";
+    EXPECT_EQ(GetObjectType(bitmap), 0u) << "the bitmap was deselected and deleted";
     EXPECT_EQ(moved.dc(), nullptr);
     ReleaseSurface(moved);  // releasing an empty surface again is harmless
 
