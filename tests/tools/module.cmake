@@ -2,3 +2,7 @@
 if(TARGET tools_tests)
   target_link_libraries(tools_tests PRIVATE quillet_testserver)
 endif()
+# the Windows tests run the built quillet-cli.exe from bin/
+if(TARGET tools_tests AND TARGET quillet-cli)
+  add_dependencies(tools_tests quillet-cli)
+endif()

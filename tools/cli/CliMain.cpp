@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 
 #include "http/TextCodec.h"
@@ -36,8 +39,10 @@ void CliPrint(const std::string& utf8) { WriteTo(stdout, utf8); }
 void CliPrintError(const std::string& utf8) { WriteTo(stderr, utf8); }
 
 int wmain(int argc, wchar_t** argv) {
-    // Raw bytes on stdout: the text we print is UTF-8 already, so no CRLF or code-page translation.
+    // Raw bytes on stdout and stderr: the text we print is UTF-8 already, so no CRLF or code-page translation.
     SetConsoleOutputCP(CP_UTF8);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         std::wstring_view w(argv[i]);
