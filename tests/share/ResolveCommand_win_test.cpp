@@ -15,7 +15,6 @@
 #include "http/HttpRequest.h"
 #include "http/TextCodec.h"
 #include "skin/WinOwners.h"
-#include "tools/simulator/FileServer.h"
 #include "tools/simulator/ShareSimulator.h"
 
 namespace {
@@ -173,15 +172,16 @@ TEST_F(ResolveCommandTest, DemoShareListsEveryFileWithWorkingAddresses) {
             continue;
         }
         EXPECT_EQ(row[2], std::to_string(e.size));
-        ASSERT_EQ(row[5].rfind(sim->files().BaseUrl() + "/file/" + e.fsId + "/", 0), 0u) << row[5];
+        ASSERT_EQ(row[5].rfind(sim->files().BaseUrl() + "/gen/" + e.fsId + "/" + std::to_string(e.size) + "/", 0), 0u) << row[5];
         // The address serves the file: its first bytes (the whole file when it is small), as generated.
         std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(e.size, 64));
         std::string status;
         ByteSet body;
-        std::string range = e.size > 64 ? "Range: bytes=0-63" : "";
+        // (one connection per fetch: an idle connection in WinHTTP's pool would hold up the server's Stop)
+        std::string range = e.size > 64 ? "Connection: close\r\nRange: bytes=0-63" : "Connection: close";
         HttpRequest({.url = row[5], .extraHeaders = range, .statusText = &status, .rawBody = &body});
         EXPECT_EQ(status, e.size > 64 ? "206 Partial Content" : "200 OK") << e.path;
-        EXPECT_EQ(body, simulator::FileServer::Generate(e.fsId, 0, n)) << e.path;
+        EXPECT_EQ(body, simulator::ShareSimulator::FileBytes(e, 0, n)) << e.path;
         ++fetched;
     }
     EXPECT_EQ(seen.size(), share.entries.size());

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "http/TextCodec.h"
-#include "tools/simulator/FileServer.h"
 
 using simulator::LogEntry;
 
@@ -114,7 +113,7 @@ TEST_P(ShareClientTest, OpenShareOfOneFile) {
 
     // The dlink came with escaped slashes and is stored without them; it serves the file's bytes.
     EXPECT_EQ(records[0].dlink.find('\\'), std::string::npos);
-    EXPECT_EQ(records[0].dlink.rfind(sim->files().BaseUrl() + "/file/" + records[0].fs_id + "/", 0), 0u) << records[0].dlink;
+    EXPECT_EQ(records[0].dlink.rfind(sim->files().BaseUrl() + "/gen/" + records[0].fs_id + "/1234/", 0), 0u) << records[0].dlink;
 }
 
 TEST_P(ShareClientTest, FolderOfTwoFilesIsListedOnceAndEachFileAskedFor) {

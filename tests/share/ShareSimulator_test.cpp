@@ -3,13 +3,10 @@
 // would prove nothing).
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 
 #include "http/HttpRequest.h"
 #include "share/ShareClient.h"
 #include "tests/share/LoopbackHttpTransport.h"
-#include "tools/simulator/FileServer.h"
 #include "tools/simulator/ShareSimulator.h"
 #include "tools/simulator/SimJson.h"
 
@@ -104,55 +101,34 @@ TEST(Scenario, ReadsTreesAndRefusesMistakesWithTheirPlace) {
     EXPECT_EQ(error.rfind("JSON error at byte 12", 0), 0u) << error;
 }
 
-TEST(SimulatorFileServer, RangesFaultsAndPacing) {
-    simulator::FileServer files;
-    files.Add("7001", 100000);
-    files.Add("7002", 0);
-    ASSERT_TRUE(files.Start());
-    const std::string url = files.BaseUrl() + "/file/7001/a.bin";
-    const std::string all = simulator::FileServer::Generate("7001", 0, 100000);
-    EXPECT_NE(all, simulator::FileServer::Generate("7003", 0, 100000));
-    EXPECT_EQ(simulator::FileServer::Generate("7001", 12345, 77), all.substr(12345, 77));
+TEST(ShareSimulator, DownloadAddressesServeTheFilesWithTheScenariosOptions) {
+    std::string error;
+    std::optional<simulator::Scenario> scenario = LoadScenario(
+        R"({"fileServer": {"noRange": true}, "shares": [{"id": "f", "files": [
+            {"name": "a b.bin", "size": 100000}, {"name": "c.bin", "size": 5000, "fileOptions": "drop=1000"}]}]})",
+        &error);
+    ASSERT_TRUE(scenario) << error;
+    simulator::ShareSimulator sim(std::move(*scenario));
+    ASSERT_TRUE(sim.Start());
+    ShareClient client(LoopbackHttpTransport::Instance());
+    std::string url = sim.ShareLink("f");
+    std::vector<ShareFileRecord> records;
+    int index = 1;
+    ASSERT_EQ(client.ResolveShare(url, records, index), 0);
+    ASSERT_EQ(records.size(), 2u);
+    const simulator::SimShare& share = sim.scenario().shares[0];
+    const simulator::SimEntry& a = *share.FindPath("/a b.bin");
+    const simulator::SimEntry& c = *share.FindPath("/c.bin");
+    const ShareFileRecord& ra = TextToUtf8(records[0].server_filename) == "a b.bin" ? records[0] : records[1];
+    const ShareFileRecord& rc = &ra == &records[0] ? records[1] : records[0];
+    EXPECT_NE(ra.dlink.find("/a%20b.bin?fid="), std::string::npos) << ra.dlink;
+    EXPECT_NE(ra.dlink.find("&norange=1"), std::string::npos) << ra.dlink;
+    EXPECT_NE(rc.dlink.find("&norange=1&drop=1000"), std::string::npos) << rc.dlink;
 
-    const struct {
-        const char* range;
-        const char* status;
-        std::size_t from;
-        std::size_t length;
-    } kCases[] = {
-        {"", "200 OK", 0, 100000},
-        {"bytes=0-9", "206 Partial Content", 0, 10},
-        {"bytes=99990-", "206 Partial Content", 99990, 10},
-        {"bytes=-7", "206 Partial Content", 99993, 7},
-        {"bytes=5-5", "206 Partial Content", 5, 1},
-        {"bytes=99999-200000", "206 Partial Content", 99999, 1},
-        {"bytes=100000-", "416 Range Not Satisfiable", 0, 0},
-        {"bytes=0-1,5-6", "200 OK", 0, 100000},  // several ranges: the whole file
-        {"items=0-1", "200 OK", 0, 100000},
-    };
-    for (const auto& c : kCases) {
-        Fetched f = Fetch(url, *c.range ? std::string("Range: ") + c.range : std::string());
-        EXPECT_EQ(f.status, c.status) << c.range;
-        EXPECT_EQ(f.body, c.length ? all.substr(c.from, c.length) : std::string()) << c.range;
-    }
-    EXPECT_NE(Fetch(url, "Range: bytes=10-19").headers.find("Content-Range: bytes 10-19/100000\r\n"), std::string::npos);
-    EXPECT_EQ(Fetch(files.BaseUrl() + "/file/7002/empty").status, "200 OK");
-    EXPECT_EQ(Fetch(files.BaseUrl() + "/file/9999/none").status, "404 Not Found");
-
-    simulator::FileServerSettings faults;
-    faults.noRange = true;
-    faults.dropAfterBytes = 1000;
-    files.SetSettings(faults);
-    Fetched cut = Fetch(url, "Range: bytes=0-9");
-    EXPECT_EQ(cut.status, "200 OK");  // Range ignored
-    EXPECT_EQ(cut.body, all.substr(0, 1000));  // and the body cut short
-
-    simulator::FileServerSettings paced;
-    paced.bytesPerSecond = 50000;
-    files.SetSettings(paced);
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Fetch(url, "Range: bytes=0-24999").body.size(), 25000u);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(450));
+    Fetched whole = Fetch(ra.dlink, "Range: bytes=0-9");
+    EXPECT_EQ(whole.status, "200 OK");  // the scenario's noRange
+    EXPECT_EQ(whole.body, simulator::ShareSimulator::FileBytes(a, 0, 100000));
+    EXPECT_EQ(Fetch(rc.dlink).body, simulator::ShareSimulator::FileBytes(c, 0, 1000));  // cut after 1000 bytes
 }
 
 // A valid download request, taken from a real resolution, is replayed with one thing changed: each change

@@ -37,6 +37,20 @@ const SimShare* Scenario::FindByIds(std::string_view uk, std::string_view sharei
     return nullptr;
 }
 
+std::string FileServerSettings::AddressOptions() const {
+    std::string out;
+    auto add = [&out](const std::string& option) {
+        if (option.empty()) return;
+        if (!out.empty()) out += '&';
+        out += option;
+    };
+    if (bytesPerSecond) add("rate=" + std::to_string(bytesPerSecond));
+    if (dropAfterBytes) add("drop=" + std::to_string(dropAfterBytes));
+    if (noRange) add("norange=1");
+    add(options);
+    return out;
+}
+
 namespace {
 
 constexpr std::int64_t kBaseTime = 1700000000;  // the entries' times: fixed, so answers are reproducible
@@ -101,7 +115,11 @@ public:
                 e.size = static_cast<std::uint64_t>(*s);
             }
             e.fsId = item.GetString("fs_id");
+            if (!e.fsId.empty() && (e.fsId.size() > 19 || e.fsId.find_first_not_of("0123456789") != std::string::npos)) {
+                return Fail(here + ".fs_id", "up to 19 decimal digits");
+            }
             e.captcha = item.GetBool("captcha");
+            e.fileOptions = item.GetString("fileOptions");
             int index = 0;
             if (!Add(share, std::move(e), parentPath, into, here, &index)) return false;
             if (children) {
@@ -180,7 +198,7 @@ public:
             s.fileServer.bytesPerSecond = static_cast<std::uint64_t>(fs->GetInt("bytesPerSecond", 0));
             s.fileServer.dropAfterBytes = static_cast<std::uint64_t>(fs->GetInt("dropAfterBytes", 0));
             s.fileServer.noRange = fs->GetBool("noRange");
-            s.fileServer.keepAlive = fs->GetBool("keepAlive");
+            s.fileServer.options = fs->GetString("options");
         }
         const JsonValue* shares = root.Find("shares");
         if (!shares || !shares->IsArray()) {

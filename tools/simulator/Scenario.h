@@ -2,7 +2,8 @@
 // how each share behaves (extraction code, captcha demands, a page that is missing once, its charset).
 //
 // A scenario is a JSON file (see tools/simulator/README.md for every key). Files are described, not stored:
-// a file has a size (0 bytes to several GiB) and its content is generated from its fs_id when downloaded.
+// a file has a size (0 bytes to several GiB) and its content is generated from its fs_id (as the file
+// server's seed) when downloaded.
 // Folders may ask for many generated entries ("generate") so a folder of 150 files is one line.
 #pragma once
 
@@ -22,6 +23,7 @@ struct SimEntry {
     std::uint64_t size = 0;
     std::string fsId;        // decimal text
     bool captcha = false;    // the download address of this file is given only with a captcha answer
+    std::string fileOptions; // file server options for this file alone, added to the scenario's
     std::int64_t mtime = 0;  // seconds, for the answers' time fields
     std::vector<int> children;  // indices into SimShare::entries, in the order the scenario lists them
 };
@@ -46,11 +48,14 @@ struct SimShare {
     const SimEntry* FindFsId(std::string_view fsId) const;
 };
 
+// How the file server behind the download addresses serves (options of tools/fileserver's addresses).
 struct FileServerSettings {
     std::uint64_t bytesPerSecond = 0;   // per connection; 0: unlimited
-    std::uint64_t dropAfterBytes = 0;   // cut a body after this many bytes; 0: never
+    std::uint64_t dropAfterBytes = 0;   // cut every body after this many bytes; 0: never
     bool noRange = false;               // ignore Range requests (always the whole file, 200)
-    bool keepAlive = false;             // keep connections open between answers
+    std::string options;                // further options as written in an address ("n503=1&cap=2")
+
+    std::string AddressOptions() const;  // all of the above as the query of an address
 };
 
 struct Scenario {

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "http/TextCodec.h"
+#include "tools/fileserver/FileContent.h"
 #include "tools/simulator/CaptchaImage.h"
 #include "tools/simulator/SimJson.h"
 
@@ -232,12 +233,6 @@ struct ShareSimulator::Answer {
 };
 
 ShareSimulator::ShareSimulator(Scenario scenario) : scenario_(std::move(scenario)) {
-    files_.SetSettings(scenario_.fileServer);
-    for (const SimShare& share : scenario_.shares) {
-        for (const SimEntry& e : share.entries) {
-            if (!e.isDir) files_.Add(e.fsId, e.size);
-        }
-    }
     auto route = [this](const char* method, const char* path, std::string name, Answer (ShareSimulator::*fn)(const testserver::Request&)) {
         server_.Route(method, path, [this, name, fn](const testserver::Request& r) {
             Answer a = (this->*fn)(r);
@@ -274,9 +269,15 @@ ShareSimulator::ShareSimulator(Scenario scenario) : scenario_(std::move(scenario
 
 ShareSimulator::~ShareSimulator() { Stop(); }
 
+std::string ShareSimulator::FileBytes(const SimEntry& file, std::uint64_t offset, std::size_t count) {
+    std::string bytes(count, '\0');
+    fileserver::FillContent(std::stoull(file.fsId), offset, bytes.data(), count);
+    return bytes;
+}
+
 bool ShareSimulator::Start(std::uint16_t port) {
     if (!files_.Start()) {
-        lastError_ = "file server: " + files_.server().LastError();
+        lastError_ = "file server: " + files_.Server().LastError();
         return false;
     }
     if (!server_.Start(port)) {
@@ -706,10 +707,14 @@ ShareSimulator::Answer ShareSimulator::Download(const testserver::Request& reque
         o.Set("category", Num(Category(*e)));
         o.Set("md5", JsonValue::String(Md5Like(e->fsId)));
         o.Set("isdir", Num(0));
-        std::string dlink = files_.BaseUrl() + "/file/" + e->fsId + "/" + PercentEncode(e->name) + "?fid=" + share->uk +
-                            "-" + kAppId + "-" + e->fsId + "&time=" + std::to_string(now) + "&rt=sh&sign=" +
-                            Sign(*share, now).substr(0, 28) + "&expires=8h&chkv=0&chkbd=0&chkpc=&r=" +
-                            std::to_string(now % 100000000);
+        // The service's own query keys first, then the file server's options for this scenario and file.
+        std::string options = "fid=" + share->uk + "-" + kAppId + "-" + e->fsId + "&time=" + std::to_string(now) +
+                              "&rt=sh&sign=" + Sign(*share, now).substr(0, 28) + "&expires=8h&chkv=0&chkbd=0&chkpc=&r=" +
+                              std::to_string(now % 100000000);
+        std::string serverOptions = scenario_.fileServer.AddressOptions();
+        if (!serverOptions.empty()) options += "&" + serverOptions;
+        if (!e->fileOptions.empty()) options += "&" + e->fileOptions;
+        std::string dlink = files_.UrlFor(std::stoull(e->fsId), e->size, PercentEncode(e->name), options);
         o.Set("dlink", JsonValue::String(dlink));
         list.Push(std::move(o));
     }

@@ -2,7 +2,8 @@
 // Scenario the way the real service answers a browser and its web API, and checking what it receives the
 // way the real service does.
 //
-// Routes (all on one loopback port; the file downloads on a second one, see FileServer):
+// Routes (all on one loopback port; the download addresses on a second one, tools/fileserver's generated
+// files, the fs_id as the content's seed):
 //   GET  /s/1<id>             the share page: its data in "yunData.setData({...});", "请输入提取密码" with a
 //                             302 to /share/init for a protected share without a verified cookie,
 //                             "链接不存在" for an unknown link, "页面不存在" for the first visits when asked to
@@ -29,7 +30,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/simulator/FileServer.h"
+#include "tools/fileserver/FileServer.h"
 #include "tools/simulator/Scenario.h"
 #include "tools/testserver/TestServer.h"
 
@@ -69,7 +70,9 @@ public:
     std::string ShareLink(std::string_view id) const { return BaseUrl() + "/s/1" + std::string(id); }
     const std::string& LastError() const { return lastError_; }
     const Scenario& scenario() const { return scenario_; }
-    FileServer& files() { return files_; }
+    fileserver::FileServer& files() { return files_; }
+    // The bytes a file of the scenario holds at offset (what its download address serves).
+    static std::string FileBytes(const SimEntry& file, std::uint64_t offset, std::size_t count);
 
     // The log of every request, in arrival order.
     std::vector<LogEntry> Log() const;
@@ -114,7 +117,7 @@ private:
 
     Scenario scenario_;
     testserver::TestServer server_;
-    FileServer files_;
+    fileserver::FileServer files_;
     std::string lastError_;
 
     mutable std::mutex mutex_;
