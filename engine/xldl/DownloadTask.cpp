@@ -665,14 +665,13 @@ DownloadTask::Outcome DownloadTask::Finish() {
         if (size_ >= 0) total_ = static_cast<uint64_t>(size_);
         downloaded_ = total_;
     }
-    FileError fe = file_->Flush();
+    // Closing hands the data to the operating system, which keeps it through a crash of this process. No
+    // fsync: forcing a GiB to disk costs seconds no other download tool spends, and a power cut is the
+    // operating system's to survive.
     file_->Close();
     file_.reset();
-    if (fe != FileError::kNone) {
-        fatal_ = fe == FileError::kDiskFull ? kFailDiskFull : kFailWrite;
-        return Outcome::kFailed;
-    }
     std::string chosen = safeName_;
+    FileError fe = FileError::kNone;
     for (int n = 1;; ++n) {
         fe = RenameFile(partialPath_, JoinPath(params_.saveDir, chosen), params_.noAutoRename);
         if (fe != FileError::kExists || params_.noAutoRename || n > 9999) break;
@@ -688,7 +687,7 @@ DownloadTask::Outcome DownloadTask::Finish() {
     return Outcome::kComplete;
 }
 
-void DownloadTask::SaveRecord(bool flush) {
+void DownloadTask::SaveRecord(bool /*unused*/) {
     if (!ranged_ || !file_) return;
     ProgressRecord r;
     r.url = params_.url;
@@ -696,8 +695,9 @@ void DownloadTask::SaveRecord(bool flush) {
     r.size = static_cast<uint64_t>(size_);
     r.etag = etag_;
     r.lastModified = lastModified_;
-    r.done = segments_.Completed();  // taken before the flush: everything it claims is on disk after it
-    if (flush && file_->Flush() != FileError::kNone) return;
+    // Everything Completed() claims was written (WriteAt returned) before it was committed: in the operating
+    // system's hands, so it survives a kill of this process. The record is replaced atomically, never torn.
+    r.done = segments_.Completed();
     WriteFileAtomically(recordPath_, SerializeProgress(r));
 }
 

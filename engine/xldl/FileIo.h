@@ -22,7 +22,6 @@ public:
     FileError Open(const std::string& path, bool truncate);
     // Thread-safe: writes all len bytes at offset (64-bit).
     FileError WriteAt(uint64_t offset, const char* data, size_t len);
-    FileError Flush();  // data on disk before a progress record claims it
     void Close();
     bool IsOpen() const;
 
@@ -44,8 +43,8 @@ FileError RemoveFile(const std::string& path);
 FileError RenameFile(const std::string& from, const std::string& to, bool replaceExisting);
 // Whole small file (a progress record); false when missing or larger than maxBytes.
 bool ReadSmallFile(const std::string& path, size_t maxBytes, std::string* out);
-// Writes a sibling temporary file, flushes it and renames it over path, so a crash leaves the old or the
-// new content but never a torn one.
+// Writes a sibling temporary file and renames it over path, so a crash of the process leaves the old or
+// the new content but never a torn one.
 FileError WriteFileAtomically(const std::string& path, const std::string& content);
 // Creates the directory and its missing parents.
 FileError CreateDirectories(const std::string& path);

@@ -46,8 +46,6 @@ FileError OutputFile::WriteAt(uint64_t offset, const char* data, size_t len) {
     return FileError::kNone;
 }
 
-FileError OutputFile::Flush() { return fdatasync(fd_) == 0 ? FileError::kNone : FromErrno(errno); }
-
 void OutputFile::Close() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
@@ -124,12 +122,6 @@ FileError WriteFileAtomically(const std::string& path, const std::string& conten
             return e;
         }
         done += static_cast<size_t>(n);
-    }
-    if (fdatasync(fd) != 0) {
-        FileError e = FromErrno(errno);
-        close(fd);
-        unlink(temp.c_str());
-        return e;
     }
     close(fd);
     if (rename(temp.c_str(), path.c_str()) != 0) {

@@ -57,10 +57,6 @@ FileError OutputFile::WriteAt(uint64_t offset, const char* data, size_t len) {
     return FileError::kNone;
 }
 
-FileError OutputFile::Flush() {
-    return FlushFileBuffers(static_cast<HANDLE>(handle_)) ? FileError::kNone : FromLastError();
-}
-
 void OutputFile::Close() {
     if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
     handle_ = nullptr;
@@ -129,10 +125,10 @@ FileError WriteFileAtomically(const std::string& path, const std::string& conten
     if (h == INVALID_HANDLE_VALUE) return FromLastError();
     DWORD written = 0;
     bool ok = WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
-              written == content.size() && FlushFileBuffers(h);
+              written == content.size();
     FileError e = ok ? FileError::kNone : (written < content.size() && GetLastError() == 0 ? FileError::kDiskFull : FromLastError());
     CloseHandle(h);
-    if (ok && !MoveFileExW(Wide(temp).c_str(), Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (ok && !MoveFileExW(Wide(temp).c_str(), Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
         ok = false;
         e = FromLastError();
     }
