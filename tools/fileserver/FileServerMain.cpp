@@ -1,5 +1,7 @@
 // quillet-fileserver: the file server as a program, for benchmarks and manual tests.
 //   quillet-fileserver [--port N] [--log]      serve until killed; prints "listening 127.0.0.1:PORT"
+//                                              GET /stats answers "requests bytes connections" (body bytes
+//                                              sent so far), for benchmarks to count what was re-sent
 //   quillet-fileserver --dump SEED SIZE        write that generated file to stdout (for checksums)
 #include <chrono>
 #include <cstdio>
@@ -32,6 +34,12 @@ int main(int argc, char** argv) {
     }
     fileserver::FileServer server;
     server.SetLogging(log);
+    server.Server().Route("GET", "/stats", [&server](const testserver::Request&) {
+        return testserver::Response::Text(200, "OK",
+                                          std::to_string(server.RequestCount()) + " " + std::to_string(server.BodyBytesSent()) +
+                                              " " + std::to_string(server.ConnectionsAccepted()) + "\n",
+                                          "text/plain");
+    });
     if (!server.Start(port)) {
         std::fprintf(stderr, "quillet-fileserver: cannot listen: %s\n", server.Server().LastError().c_str());
         return 2;
