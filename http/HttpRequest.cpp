@@ -244,4 +244,6 @@ std::string HttpRequest(HttpTransport& transport, const HttpRequestArgs& args) {
     return Exchange(transport, args).Run();
 }
 
-std::string HttpRequest(const HttpRequestArgs& args) { return HttpRequest(SystemHttpTransport(), args); }
+// HttpRequest(args) over SystemHttpTransport() is defined beside each platform's transport
+// (WinHttpTransport_win.cpp, HttpTransport.cpp), so that this portable library does not reach up into the
+// Windows one.

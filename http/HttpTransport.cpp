@@ -1,5 +1,7 @@
 #include "http/HttpTransport.h"
 
+#include "http/HttpRequest.h"
+
 #ifndef _WIN32
 namespace {
 
@@ -35,4 +37,6 @@ HttpTransport& SystemHttpTransport() {
     static UnavailableTransport transport;
     return transport;
 }
+
+std::string HttpRequest(const HttpRequestArgs& args) { return HttpRequest(SystemHttpTransport(), args); }
 #endif

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "http/HttpRequest.h"
 #include "http/HttpTransport.h"
 
 namespace {
@@ -42,7 +43,15 @@ public:
         return true;
     }
 
+    // A proxy list of the single entry "http=host:port" is passed as "host:port". For the one request
+    // this session carries (HttpRequest names the proxy that way for http addresses only) the two mean the
+    // same on Windows, but Wine's WinHTTP does not read the scheme prefix and would look up a server named
+    // "http=host".
     TransportHandle Open(std::uint32_t accessType, std::u16string_view proxy) override {
+        constexpr std::u16string_view kHttpOnly = u"http=";
+        if (proxy.substr(0, kHttpOnly.size()) == kHttpOnly && proxy.find_first_of(u"; =", kHttpOnly.size()) ==
+                                                                   std::u16string_view::npos)
+            proxy.remove_prefix(kHttpOnly.size());
         std::wstring proxyName = Terminated(proxy);
         return Opaque(WinHttpOpen(nullptr, accessType, proxy.empty() ? WINHTTP_NO_PROXY_NAME : proxyName.c_str(),
                                   WINHTTP_NO_PROXY_BYPASS, 0));
@@ -58,8 +67,15 @@ public:
                                          nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
     }
 
+    // The receive time-out also bounds the wait for the response headers: that wait has a time-out of its
+    // own (WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT), which WinHttpSetTimeouts does not set and which some
+    // WinHTTP implementations (Wine's) leave unlimited, so a server that accepts the request and never
+    // answers would hold the calling thread for ever.
     bool SetTimeouts(TransportHandle request, int resolveMs, int connectMs, int sendMs, int receiveMs) override {
-        return WinHttpSetTimeouts(Native(request), resolveMs, connectMs, sendMs, receiveMs) != FALSE;
+        if (!WinHttpSetTimeouts(Native(request), resolveMs, connectMs, sendMs, receiveMs)) return false;
+        DWORD responseMs = static_cast<DWORD>(receiveMs);
+        return WinHttpSetOption(Native(request), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseMs,
+                                sizeof responseMs) != FALSE;
     }
 
     bool SetCredentials(TransportHandle request, std::uint32_t target, std::uint32_t scheme, std::u16string_view user,
@@ -141,3 +157,5 @@ HttpTransport& SystemHttpTransport() {
     static WinHttpTransport transport;
     return transport;
 }
+
+std::string HttpRequest(const HttpRequestArgs& args) { return HttpRequest(SystemHttpTransport(), args); }

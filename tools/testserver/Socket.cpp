@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -117,6 +118,18 @@ Socket Socket::Accept() const {
 long Socket::Receive(char* buffer, std::size_t size) {
     int chunk = size > INT_MAX ? INT_MAX : static_cast<int>(size);
     return static_cast<long>(::recv(handle_, buffer, chunk, 0));
+}
+
+int Socket::WaitReadable(int timeoutMs) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(handle_, &readable);
+    timeval timeout{};
+    timeout.tv_sec = timeoutMs / 1000;
+    timeout.tv_usec = (timeoutMs % 1000) * 1000;
+    // the first argument is ignored by Winsock
+    int result = ::select(static_cast<int>(handle_) + 1, &readable, nullptr, nullptr, &timeout);
+    return result < 0 ? -1 : (result > 0 ? 1 : 0);
 }
 
 bool Socket::SendAll(std::string_view data) {

@@ -38,6 +38,7 @@ public:
 
     Socket Accept() const;                       // invalid when the listener failed or was closed
     long Receive(char* buffer, std::size_t size);  // > 0 bytes read, 0 orderly close, < 0 error
+    int WaitReadable(int timeoutMs);             // 1 readable (or closed), 0 time-out, -1 error
     bool SendAll(std::string_view data);         // false when the peer is gone
     void ShutdownBoth();                         // wakes a thread blocked in Receive on this socket
     void CloseWithReset();                       // SO_LINGER 0, then close: the peer sees a reset (RST)

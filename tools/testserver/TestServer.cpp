@@ -1,5 +1,6 @@
 #include "tools/testserver/TestServer.h"
 
+#include <cstdlib>
 #include <utility>
 
 namespace testserver {
@@ -153,8 +154,17 @@ void TestServer::AcceptLoop() {
 void TestServer::Serve(Socket socket, int serial) {
     RequestReader reader;
     reader.onExpectContinue = [&socket] { socket.SendAll("HTTP/1.1 100 Continue\r\n\r\n"); };
-    auto receive = [&socket](char* buffer, std::size_t size) { return socket.Receive(buffer, size); };
     std::function<bool()> stopping = [this] { return Stopping(); };
+    // Waits in short slices so that Stop is noticed: shutting a socket down from another thread does not
+    // wake a blocked recv on every platform (Wine's Winsock does not).
+    auto receive = [&socket, &stopping](char* buffer, std::size_t size) -> long {
+        for (;;) {
+            if (stopping()) return -1;
+            int ready = socket.WaitReadable(50);
+            if (ready < 0) return -1;
+            if (ready > 0) return socket.Receive(buffer, size);
+        }
+    };
     bool reset = false;
 
     for (;;) {
@@ -183,7 +193,7 @@ void TestServer::Serve(Socket socket, int serial) {
 
         if (response.hold) {  // say nothing until the client hangs up or the server stops
             char sink[4096];
-            while (socket.Receive(sink, sizeof sink) > 0) {
+            while (receive(sink, sizeof sink) > 0) {
             }
             break;
         }
@@ -230,7 +240,8 @@ Response TestServer::Forward(const Request& request) {
     std::string host = request.authority;
     std::uint16_t port = 80;
     if (std::size_t colon = host.rfind(':'); colon != std::string::npos) {
-        port = static_cast<std::uint16_t>(std::stoi("0" + host.substr(colon + 1)));
+        unsigned long number = std::strtoul(host.c_str() + colon + 1, nullptr, 10);
+        port = number <= 65535 ? static_cast<std::uint16_t>(number) : 0;
         host.resize(colon);
     }
     if (host != "127.0.0.1" && host != "localhost")
