@@ -6,14 +6,9 @@
 
 namespace {
 
-// Bytes of the character that starts at text[i]: ASCII 1, GBK 2, GB18030 four-byte 4.
-std::size_t CharLength(std::string_view text, std::size_t i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x81 || c == 0xFF || i + 1 >= text.size()) return 1;
-    unsigned char second = static_cast<unsigned char>(text[i + 1]);
-    if (second >= 0x30 && second <= 0x39 && i + 3 < text.size()) return 4;
-    return 2;
-}
+// Bytes of the character that starts at text[i] (a malformed sequence counts as one byte, so a blank after a
+// stray lead byte is still a blank).
+std::size_t CharLength(std::string_view text, std::size_t i) { return std::max<std::size_t>(1, TextCharLength(text, i)); }
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 

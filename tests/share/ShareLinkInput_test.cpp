@@ -65,6 +65,10 @@ TEST(ShareLinkInput, MarkersAreMatchedOnCharacterBoundaries) {
     EXPECT_EQ(got.code, "");
     EXPECT_EQ(got.link, "https://pan.example/s/1abc");
 
+    // A stray lead byte (found by fuzzing) does not swallow the blank after it: the link still ends there.
+    got = ParseShareLinkInput("pan.example/s/1abc\xBA x7k2 more");
+    EXPECT_EQ(got.link, "https://pan.example/s/1abc\xBA");
+
     // The same characters after a real marker do not disturb it.
     got = ParseShareLinkInput(text + Utf8ToText(" 密码: ab12"));
     EXPECT_EQ(got.code, "ab12");
