@@ -14,7 +14,10 @@ namespace xldl {
 namespace {
 
 constexpr size_t kBufferSize = 1 << 20;  // per connection: memory stays bounded whatever the file size
-constexpr int64_t kStallMs = 3000;
+constexpr int64_t kStallMs = 2000;
+// How often the progress record is replaced: a process killed meanwhile re-fetches at most this much
+// work. A record is a few hundred bytes written beside the file, so four times a second costs nothing.
+constexpr int64_t kRecordEveryMs = 250;
 constexpr int kMaxRedirects = 10;
 constexpr int64_t kMaxRetryAfterMs = 60000;
 // The first request only asks for a bounded range: it learns size and Range support without making the
@@ -24,6 +27,7 @@ constexpr uint64_t kProbeBytes = 1 << 20;
 // end of a request and discards nothing already sent.
 constexpr uint64_t kFirstRequestBytes = 4 << 20;
 constexpr uint64_t kMaxRequestBytes = 64 << 20;
+constexpr uint64_t kProgressWorthARetry = 64 << 10;
 
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -613,7 +617,7 @@ DownloadTask::Outcome DownloadTask::Transfer() {
             speed_ = speed;
             if (!ranged && size_.load() < 0) total_ = 0;
         }
-        if (ranged && now - lastSave >= 1000) {
+        if (ranged && now - lastSave >= kRecordEveryMs) {
             SaveRecord(true);
             lastSave = now;
         }
@@ -716,6 +720,7 @@ void DownloadTask::RangedWorker(int id, std::unique_ptr<HttpStream> stream, int6
     bool open = openFrom >= 0;  // the probe's answer, streaming from openFrom
     bool giveUp = false;
     uint64_t requestBytes = kFirstRequestBytes;
+    uint64_t sinceFailure = 0;  // bytes written since the last failure of this connection
     auto dropStream = [&] {
         if (stream) stream->Drop();
         open = false;
@@ -770,7 +775,12 @@ void DownloadTask::RangedWorker(int id, std::unique_ptr<HttpStream> stream, int6
                     f = Fetch::kFatal;
                 } else if (first != static_cast<int64_t>(pos) || last < first || last > static_cast<int64_t>(until - 1) ||
                            (head.contentLength >= 0 && head.contentLength != last - first + 1)) {
-                    f = Fetch::kRetry, failure = kFailProtocol;  // not the bytes we asked for: never written
+                    // not the bytes we asked for: never written. A server that gets ranges wrong cannot be
+                    // trusted with any of them; one stream from the start is the safe way to the file.
+                    dropStream();
+                    noRange_ = true;
+                    wake_.notify_all();
+                    break;
                 }
             }
             if (f == Fetch::kStopped) break;
@@ -802,7 +812,14 @@ void DownloadTask::RangedWorker(int id, std::unique_ptr<HttpStream> stream, int6
                 segment = -1;
                 if (Stopping()) break;
                 if (error == NetError::kAborted) break;  // our range was taken away: look for other work
-                giveUp = !Backoff(&failures, 0, FailureFor(error));
+                // a connection cut after real progress is simply reopened where it stopped; only failures
+                // that get nowhere back off, so a server that cuts at once is not stormed
+                if (sinceFailure >= kProgressWorthARetry) {
+                    failures = 0;
+                } else {
+                    giveUp = !Backoff(&failures, 0, FailureFor(error));
+                }
+                sinceFailure = 0;
                 break;
             }
             size_t allowed = segments_.Reserve(segment, static_cast<size_t>(n));
@@ -816,7 +833,8 @@ void DownloadTask::RangedWorker(int id, std::unique_ptr<HttpStream> stream, int6
                 segments_.Commit(segment, allowed, NowMs());
                 received_ += allowed;
                 pos += allowed;
-                failures = 0;
+                sinceFailure += allowed;
+                if (sinceFailure >= kProgressWorthARetry) failures = 0;
             }
             if (allowed < static_cast<size_t>(n)) {  // the segment was cut shorter than this answer
                 dropStream();

@@ -12,8 +12,8 @@
 //     resuming where the segment stopped; a connection that fails kMaxFailures times in a row without
 //     progress gives up, and the task fails only when no connection is left. Every Content-Range is
 //     checked against what was asked; a 200 answer to a range request switches the task to one stream.
-//     The record beside the partial file is replaced atomically every second and claims only bytes already
-//     written, so a killed process loses at most about a second of work.
+//     The record beside the partial file is replaced atomically four times a second and claims only bytes
+//     already written, so a killed process loses at most a quarter of a second of work.
 //   finishing (6): close, rename into place (a numbered name when the name is taken, unless
 //     automatic renaming is off, then the old file is replaced), record removed; then complete (4).
 // Stop() pauses (2) and keeps everything; Delete() cancels (1) and removes partial file and record;

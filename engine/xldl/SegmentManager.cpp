@@ -102,7 +102,7 @@ void SegmentManager::Commit(int segment, size_t bytes, int64_t nowMs) {
     if (s.pos > s.end) s.pos = s.end;  // never: Reserve clamps
     s.reserved = s.pos;
     s.leaseBytes += bytes;
-    if (bytes > 0) s.lastProgressMs = nowMs;
+    if (bytes > 0) s.lastProgressMs = nowMs, lastAnyProgressMs_ = std::max(lastAnyProgressMs_, nowMs);
     if (s.pos >= s.end) s.owner = -1;
 }
 
@@ -121,14 +121,13 @@ void SegmentManager::Release(int segment) {
 std::vector<int> SegmentManager::RevokeStalled(int64_t nowMs, int64_t stallMs) {
     std::lock_guard lock(mutex_);
     std::vector<int> losers;
-    bool othersMoving = false;
-    for (const Segment& s : segments_)
-        if (nowMs - s.lastProgressMs < stallMs && s.leaseBytes > 0) othersMoving = true;
-    if (!othersMoving) return losers;  // everyone waits: a slow server, not one bad connection
     size_t count = segments_.size();
     for (size_t i = 0; i < count; ++i) {
         Segment& s = segments_[i];
         if (s.owner == -1 || s.pos >= s.end || nowMs - s.lastProgressMs < stallMs) continue;
+        // only when other connections kept receiving after this one fell silent (they may have finished
+        // since): when everyone waits, the server is slow, and a new connection would wait as well
+        if (lastAnyProgressMs_ < s.lastProgressMs + stallMs / 4) continue;
         uint64_t from = s.reserved;
         losers.push_back(s.owner);
         Segment rest{from, from, from, s.end};

@@ -48,8 +48,8 @@ public:
     void SetRequested(int segment, uint64_t end);
     // The owner gives the segment back (a failed connection); its unwritten rest becomes free.
     void Release(int segment);
-    // Takes the unwritten rest of segments whose owner received nothing for stallMs while another
-    // connection did receive within the last stallMs; returns the workers that lost their range.
+    // Takes the unwritten rest of segments whose owner received nothing for stallMs while other
+    // connections went on receiving after it fell silent; returns the workers that lost their range.
     std::vector<int> RevokeStalled(int64_t nowMs, int64_t stallMs);
 
     bool SegmentDone(int segment) const;
@@ -73,6 +73,7 @@ private:
     std::vector<Segment> segments_;
     RangeSet initial_;
     uint64_t size_ = 0;
+    int64_t lastAnyProgressMs_ = 0;
     Options options_;
 };
 

@@ -6,6 +6,23 @@
 #include <cstring>
 
 namespace xldl {
+namespace {
+
+// Waits up to ms for the socket to become readable (or writable); true when it is.
+bool WaitReady(SOCKET s, bool forWrite, int ms) {
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(s, &set);
+    timeval tv{ms / 1000, (ms % 1000) * 1000};
+    return select(0, forWrite ? nullptr : &set, forWrite ? &set : nullptr, nullptr, &tv) > 0;
+}
+
+// The socket stays non-blocking: a blocked recv would not notice Abort under Wine (shutdown from another
+// thread does not wake it), so waiting happens in short select() slices that look at the abort flag.
+// While data flows, recv succeeds at once and no select is made.
+constexpr int kSliceMs = 100;
+
+}  // namespace
 
 bool NetStartup() {
     static const bool started = [] {
@@ -58,11 +75,6 @@ NetError Socket::Connect(const std::string& host, uint16_t port, int timeoutMs) 
             return err == WSAECONNREFUSED ? NetError::kRefused : NetError::kOther;
         }
     }
-    nonBlocking = 0;
-    ioctlsocket(s, FIONBIO, &nonBlocking);
-    DWORD timeout = static_cast<DWORD>(receiveTimeoutMs_);
-    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
-    setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
     std::lock_guard lock(mutex_);
     handle_ = s;
     aborted_ = false;
@@ -70,27 +82,51 @@ NetError Socket::Connect(const std::string& host, uint16_t port, int timeoutMs) 
 }
 
 NetError Socket::SendAll(const char* data, size_t len) {
+    int waited = 0;
     while (len > 0) {
+        if (aborted_) return NetError::kAborted;
         int chunk = len > (1u << 30) ? (1 << 30) : static_cast<int>(len);
         int n = send(handle_, data, chunk, 0);
-        if (n <= 0) return aborted_ ? NetError::kAborted : (WSAGetLastError() == WSAETIMEDOUT ? NetError::kTimeout : NetError::kReset);
+        if (n < 0 && WSAGetLastError() == WSAEWOULDBLOCK) {
+            if (waited >= receiveTimeoutMs_) return NetError::kTimeout;
+            if (!WaitReady(handle_, true, kSliceMs)) waited += kSliceMs;
+            continue;
+        }
+        if (n <= 0) return aborted_ ? NetError::kAborted : NetError::kReset;
         data += n;
         len -= static_cast<size_t>(n);
+        waited = 0;
     }
     return NetError::kNone;
 }
 
 long Socket::Receive(char* buffer, size_t size, NetError* error) {
     int chunk = size > (1u << 30) ? (1 << 30) : static_cast<int>(size);
-    int n = recv(handle_, buffer, chunk, 0);
-    if (n < 0) {
-        int e = WSAGetLastError();
-        *error = aborted_ ? NetError::kAborted : e == WSAETIMEDOUT ? NetError::kTimeout : NetError::kReset;
-    } else if (n == 0 && aborted_) {
-        *error = NetError::kAborted;
-        return -1;
+    int waited = 0;
+    for (;;) {
+        if (aborted_) {
+            *error = NetError::kAborted;
+            return -1;
+        }
+        int n = recv(handle_, buffer, chunk, 0);
+        if (n > 0) return n;
+        if (n == 0) {
+            if (aborted_) {
+                *error = NetError::kAborted;
+                return -1;
+            }
+            return 0;
+        }
+        if (WSAGetLastError() != WSAEWOULDBLOCK) {
+            *error = aborted_ ? NetError::kAborted : NetError::kReset;
+            return -1;
+        }
+        if (waited >= receiveTimeoutMs_) {
+            *error = NetError::kTimeout;
+            return -1;
+        }
+        if (!WaitReady(handle_, false, kSliceMs)) waited += kSliceMs;
     }
-    return n;
 }
 
 void Socket::Abort() {

@@ -115,3 +115,14 @@ TEST(SegmentManager, NobodyIsRevokedWhenEveryoneWaits) {
     m.Acquire(1, 0);
     EXPECT_TRUE(m.RevokeStalled(60000, 3000).empty());  // a slow server, not one bad connection
 }
+
+TEST(SegmentManager, StalledConnectionLosesItsRangeAlsoAfterItsPeersFinished) {
+    SegmentManager m;
+    m.Init(4 << 20, RangeSet(), 2, {});
+    int a = m.Acquire(0, 0);
+    int b = m.Acquire(1, 0);
+    m.Commit(b, m.Reserve(b, 4096), 100);  // b falls silent at 100 ms
+    Drain(m, a, 900);                      // a receives until it is done at 900 ms
+    EXPECT_TRUE(m.RevokeStalled(2000, 3000).empty());
+    EXPECT_EQ(m.RevokeStalled(3200, 3000), std::vector<int>{1});
+}

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -11,12 +12,6 @@
 
 #include "tools/fileserver/FileContent.h"
 
-#ifdef _WIN32
-#include <direct.h>
-#else
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace xldltest {
 namespace {
@@ -104,14 +99,6 @@ std::string ReadText(const std::string& path) {
 
 const char* kFixture = "xldl-fixture";  // inside the build directory, the tests' working directory
 
-void MakeDir(const std::string& path) {
-#ifdef _WIN32
-    _mkdir(path.c_str());
-#else
-    mkdir(path.c_str(), 0755);
-#endif
-}
-
 }  // namespace
 
 std::string Sha256Bytes(const void* data, size_t len) {
@@ -145,22 +132,16 @@ std::string Sha256Generated(uint64_t seed, uint64_t size) {
 }
 
 std::string FreshDir(const std::string& name) {
-    MakeDir("xldl-work");
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string dir = std::string("xldl-work/") + (info ? std::string(info->test_suite_name()) + "." + info->name() : "x") +
-                      (name.empty() ? "" : "." + name);
-    for (char& c : dir)
-        if (c == '/' && &c != &dir[9]) c = '_';
-#ifdef _WIN32
-    std::string cmd = "rmdir /s /q \"" + dir + "\" 2>nul";
-    for (char& c : cmd)
-        if (c == '/') c = '\\';
-    std::system(cmd.c_str());
-#else
-    std::system(("rm -rf '" + dir + "'").c_str());
-#endif
-    MakeDir(dir);
-    return dir + "/";
+    std::string leaf = (info ? std::string(info->test_suite_name()) + "." + info->name() : "x") +
+                       (name.empty() ? "" : "." + name);
+    for (char& c : leaf)
+        if (c == '/' || c == '\\') c = '_';
+    std::filesystem::path dir = std::filesystem::path("xldl-work") / leaf;
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    std::filesystem::create_directories(dir, ignored);
+    return "xldl-work/" + leaf + "/";
 }
 
 std::string NginxBase() {

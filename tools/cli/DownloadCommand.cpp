@@ -3,7 +3,7 @@
 // cookies, automatic renaming on, resume on), the engine loaded by name through EngineBinding, the task
 // followed with the poll tick's labels once a second. The save directory defaults to the desktop.
 //
-// The engine is asked for its state every 50 ms so the end is noticed at once (timings stay honest);
+// The engine is asked for its state every 10 ms so the end is noticed at once (timings stay honest);
 // the labels are printed once a second, as the window shows them. Ctrl+C pauses the task, which keeps its
 // progress: the same command continues it. Exit status: 0 complete, 1 failed, cancelled or paused,
 // 2 usage.
@@ -149,7 +149,7 @@ int RunDownload(const std::vector<std::string>& args) {
     DWORD nextTick = GetTickCount() + 1000;
     bool stopping = false;
     for (;;) {
-        Sleep(50);
+        Sleep(10);
         if (g_interrupted && !stopping) {
             engine.StopTask(task);
             stopping = true;

@@ -207,11 +207,11 @@ testserver::Response FileServer::Serve(const testserver::Request& request) {
     bool cut = false;
     uint64_t drop = Option(o, "drop", 0);
     bool stall = o.count("stall") > 0;
-    if ((drop > 0 || stall) && !head) {
+    if ((drop > 0 || stall) && !head && drop < length) {  // only answers long enough to be cut count
         std::lock_guard lock(mutex_);
         long long n = ++counters_[key + (stall ? "#stall" : "#drop")];
         long long firstK = static_cast<long long>(Option(o, stall ? "stalln" : "dropn", ~0ull >> 2));
-        if (n <= firstK && drop < length) {
+        if (n <= firstK) {
             limit = drop;
             cut = true;
         }
