@@ -65,7 +65,7 @@ std::string SekeyFromJar(std::string_view jar) {
 // A folder path as the listing's dir parameter. The path goes in as it is (the transport escapes what a
 // URL cannot carry), except the four characters that would change the query's meaning: "&" and "#" would
 // cut the parameter short, "%" would be decoded as an escape and "+" as a space. None of them can be part
-// of a multi-byte character (trail bytes start at 0x40), so this is safe on our text.
+// of a multi-byte character (whose bytes after the first are 0x30 or above), so this is safe on our text.
 std::string DirParameter(std::string_view dir) {
     std::string out;
     for (char c : dir) {
@@ -106,6 +106,7 @@ std::string ShareClient::ServiceUrl(std::string_view address) const {
 }
 
 int ShareClient::VerifySharePassword(std::string& shareUrl, std::string_view password, std::string_view vcode) {
+    if (serviceBase_.empty()) serviceBase_ = "http://" + std::string(Authority(shareUrl));  // called on its own
     const std::string before = shareUrl;
     // R2: one variable for both responseHeaders and location. It ends as the Location target when the
     // answer redirects, and as the raw header block when it does not (responseHeaders is written first).

@@ -273,7 +273,6 @@ TEST_P(ShareClientTest, WrongCodeStopsBeforeTheSecondVisit) {
 TEST_P(ShareClientTest, VerifySharePasswordTakesTheRedirectTarget) {
     Serve(Protected(true));
     const simulator::SimShare& share = sim->scenario().shares[0];
-    ASSERT_EQ(Resolve("locked", "nope"), -9);  // sets the service host from the link
     std::string url = sim->ShareLink("locked");
     EXPECT_EQ(client->VerifySharePassword(url, "k7m2"), 0);
     EXPECT_EQ(url, sim->BaseUrl() + "/share/init?shareid=" + share.shareid + "&uk=" + share.uk);

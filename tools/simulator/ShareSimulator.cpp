@@ -242,8 +242,8 @@ ShareSimulator::ShareSimulator(Scenario scenario) : scenario_(std::move(scenario
                 log_.push_back(std::move(entry));
             }
             logged_.notify_all();
-            // One exchange per connection unless the scenario asks otherwise: the client makes one request per
-            // call anyway, and an idle kept-alive connection in a client's pool would hold up Stop().
+            // One exchange per connection unless the scenario asks otherwise: the client opens a connection per
+            // request anyway, and no idle connection is left in a client's pool when a test stops the server.
             if (!scenario_.keepAlive) a.response.close = true;
             return std::move(a.response);
         });
