@@ -48,6 +48,23 @@ constexpr const char16_t* kVerbs[] = {u"GET", u"POST", u"HEAD", u"PUT"};
 constexpr std::size_t kCharsetWindow = 1024;  // the meta tag is looked for in this many bytes only
 constexpr const char* kMetaCharsetPattern = "<meta.+?charset=[^\\w]?([-\\w]+)";
 
+// True when the header block announces a Content-Length larger than the bytes received. A block without the
+// header (chunked or close-delimited bodies) or with an unreadable value announces nothing.
+bool BodyShorterThanAnnounced(std::string_view headerBlock, std::size_t received) {
+    int at = FindText(headerBlock, "\r\nContent-Length:", 1, true);
+    if (at == -1) return false;
+    std::size_t pos = static_cast<std::size_t>(at - 1) + 17;
+    while (pos < headerBlock.size() && (headerBlock[pos] == ' ' || headerBlock[pos] == '\t')) ++pos;
+    std::uint64_t announced = 0;
+    std::size_t digits = 0;
+    while (pos < headerBlock.size() && headerBlock[pos] >= '0' && headerBlock[pos] <= '9' && digits < 19) {
+        announced = announced * 10 + static_cast<std::uint64_t>(headerBlock[pos] - '0');
+        ++pos;
+        ++digits;
+    }
+    return digits > 0 && announced > received;
+}
+
 // One call's state: the caller's arguments, copied on entry (so that no input can change when an
 // out-parameter that shares its variable is written), and scratch variables for omitted out-parameters.
 class Exchange {
@@ -168,6 +185,7 @@ std::string Exchange::Run() {
 
     // 14. the body (a read failure keeps what came before it and the exchange goes on)
     std::string bodyBytes;
+    bool readFailed = false;
     for (;;) {
         std::uint32_t available = 0;
         if (!transport_.QueryDataAvailable(request.get(), available) || available < 1) break;
@@ -175,6 +193,7 @@ std::string Exchange::Run() {
         std::uint32_t read = 0;
         if (!transport_.ReadData(request.get(), buffer, read)) {
             *statusText_ = HttpFailureText(713);
+            readFailed = true;
             break;
         }
         bodyBytes.append(buffer, 0, std::min<std::size_t>(read, buffer.size()));
@@ -188,7 +207,14 @@ std::string Exchange::Run() {
     if (!haveHeaders) return {};
 
     // 16., 17. status, cookies, location, then the merge into the caller's jar
-    ReadResponseHeaders(Utf16ToText(rawHeaders), *responseHeaders_, *statusText_, *returnedCookies_, *location_);
+    const std::string headerBlock = Utf16ToText(rawHeaders);
+    ReadResponseHeaders(headerBlock, *responseHeaders_, *statusText_, *returnedCookies_, *location_);
+    // A body cut short must not pass for a complete answer: the status line would say "200 OK" over a page
+    // that ends half-way. So a failed read, or fewer bytes than the announced Content-Length (some WinHTTP
+    // versions end the data quietly when the peer resets), leaves 713 standing. Headers, cookies and the
+    // bytes that did arrive are still handed out.
+    if (readFailed || BodyShorterThanAnnounced(headerBlock, bodyBytes.size()))
+        *statusText_ = HttpFailureText(713);
     transport_.ProcessPendingMessages();
     if (cookies_) MergeCookies(*cookies_, *returnedCookies_);
 

@@ -188,6 +188,28 @@ TEST(HttpRequestTest, EveryFailingStageWritesItsNumberAndClosesWhatWasOpened) {
     EXPECT_EQ(HttpFailureText(706), "");
 }
 
+TEST(HttpRequestTest, BodyShortOfItsContentLengthIsAReadFailure) {
+    struct Case {
+        const char* headerBlock;
+        const char8_t* status;
+    } cases[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n", u8"713 读取数据失败!"},
+        {"HTTP/1.1 200 OK\r\ncontent-length:10\r\n\r\n", u8"713 读取数据失败!"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\n", u8"200 OK"},   // all of it arrived
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", u8"200 OK"},  // nothing announced
+        {"HTTP/1.1 200 OK\r\nContent-Length: x\r\n\r\n", u8"200 OK"},
+    };
+    for (const Case& c : cases) {
+        FakeHttpTransport fake;
+        fake.headerBlock = c.headerBlock;
+        fake.bodyPieces = {"<html>", "ab"};
+        Outputs out;
+        EXPECT_EQ(Call(fake, {.url = "http://h/"}, &out), "<html>ab") << c.headerBlock;
+        EXPECT_EQ(out.statusText, T(c.status)) << c.headerBlock;
+        EXPECT_EQ(out.rawBody, "<html>ab");
+    }
+}
+
 TEST(HttpRequestTest, ReadFailureKeepsTheBytesBeforeItAndTheHeadersStillCount) {
     FakeHttpTransport fake;
     fake.failing = {Op::kReadData};
@@ -195,7 +217,7 @@ TEST(HttpRequestTest, ReadFailureKeepsTheBytesBeforeItAndTheHeadersStillCount) {
     fake.bodyPieces = {"<html>", "first part", "never read"};
     Outputs out;
     EXPECT_EQ(Call(fake, {.url = "http://h/"}, &out), "<html>first part");
-    EXPECT_EQ(out.statusText, "200 OK");
+    EXPECT_EQ(out.statusText, T(u8"713 读取数据失败!"));  // a cut body never passes for a complete one
     EXPECT_EQ(out.rawBody, "<html>first part");
     EXPECT_EQ(fake.Calls("ReadData"), (std::vector<std::string>{"ReadData 6", "ReadData 10", "ReadData 10"}));
 }

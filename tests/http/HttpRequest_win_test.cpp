@@ -237,7 +237,8 @@ TEST_F(HttpRequestWinTest, ConnectionResetKeepsTheBytesReadBeforeIt) {
     std::string text = HttpRequest({.url = url, .statusText = &status, .rawBody = &raw});
     EXPECT_EQ(text, body);
     EXPECT_EQ(raw, body);
-    EXPECT_EQ(status, "200 OK");  // the header block was fetched after the failed read and overwrote 713
+    // whether WinHTTP reports the reset or ends the data quietly, the answer is short of its Content-Length
+    EXPECT_EQ(status, Utf8ToText(u8"713 读取数据失败!"));
 }
 
 TEST_F(HttpRequestWinTest, UnreachableServerAndBadAddressAreNumberedFailures) {
