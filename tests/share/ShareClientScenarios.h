@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,3 +36,4 @@ protected:
 };
 
 std::string TransportName(const ::testing::TestParamInfo<ShareTransport>& info);
+inline void PrintTo(const ShareTransport& transport, std::ostream* out) { *out << transport.name; }
