@@ -28,6 +28,19 @@ constexpr uint64_t kProbeBytes = 1 << 20;
 constexpr uint64_t kFirstRequestBytes = 4 << 20;
 constexpr uint64_t kMaxRequestBytes = 64 << 20;
 constexpr uint64_t kProgressWorthARetry = 64 << 10;
+// Reads that come back small mean the connection is slower than we read (a throttled server): waiting a
+// little before the next read lets a few of its chunks gather, so each wake-up moves a useful amount
+// instead of one chunk. Sixteen connections paced at 2 MiB/s otherwise cost hundreds of wake-ups and
+// system calls a second; the kernel's socket buffer holds the data meanwhile, so nothing is slowed.
+constexpr size_t kGatherBytes = 256 << 10;
+constexpr int64_t kMaxGatherMs = 20;
+
+// Sleeps long enough for kGatherBytes to arrive at the connection's recent speed (bytes per ms).
+void GatherPause(size_t got, double bytesPerMs) {
+    if (got >= kGatherBytes || bytesPerMs <= 0) return;
+    int64_t ms = std::min<int64_t>(kMaxGatherMs, static_cast<int64_t>(static_cast<double>(kGatherBytes - got) / bytesPerMs));
+    if (ms >= 2) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -307,6 +320,11 @@ void DownloadTask::RunLoop() {
     }
 }
 
+Url DownloadTask::Effective() const {
+    std::lock_guard lock(urlMutex_);
+    return effective_;
+}
+
 std::string DownloadTask::RequestHeaders(const Url& url) const {
     std::string h;
     if (!params_.referrer.empty()) h += "Referer: " + HeaderValue(params_.referrer) + "\r\n";
@@ -334,7 +352,7 @@ DownloadTask::Fetch DownloadTask::Classify(const ResponseHead& head, int* failur
 DownloadTask::Fetch DownloadTask::OpenFollowing(int id, std::unique_ptr<HttpStream>& stream, const std::string& range,
                                                 ResponseHead* head, int* failure, int64_t* retryAfterMs) {
     *retryAfterMs = 0;
-    Url url = effective_;
+    Url url = Effective();
     for (int hop = 0; hop <= kMaxRedirects; ++hop) {
         if (!stream) {
             std::unique_ptr<HttpStream> fresh = MakeStreamFor(url);
@@ -374,7 +392,10 @@ DownloadTask::Fetch DownloadTask::OpenFollowing(int id, std::unique_ptr<HttpStre
                 stream.reset();
             }
             url = next;
-            effective_ = url;
+            {
+                std::lock_guard lock(urlMutex_);  // every connection goes where the last redirect led
+                effective_ = url;
+            }
             continue;
         }
         return Fetch::kOk;
@@ -438,7 +459,10 @@ DownloadTask::Outcome DownloadTask::Transfer() {
     }
     if (url_.host.empty()) return fail(kFailBadAddress);
     if (url_.Secure() && !MakeStreamFor(url_)) return fail(kFailBadAddress);
-    effective_ = url_;
+    {
+        std::lock_guard lock(urlMutex_);
+        effective_ = url_;
+    }
     if (CreateDirectories(params_.saveDir) != FileError::kNone) return fail(kFailWrite);
     PathClaim claim;
     if (!claim.Acquire(partialPath_, 15000, stop_)) return stop_ ? Outcome::kStopped : fail(kFailFileBusy);
@@ -721,6 +745,8 @@ void DownloadTask::RangedWorker(int id, std::unique_ptr<HttpStream> stream, int6
     bool giveUp = false;
     uint64_t requestBytes = kFirstRequestBytes;
     uint64_t sinceFailure = 0;  // bytes written since the last failure of this connection
+    int64_t readSince = NowMs();
+    uint64_t readBytes = 0;     // with readSince: this connection's recent speed
     auto dropStream = [&] {
         if (stream) stream->Drop();
         open = false;
@@ -840,6 +866,9 @@ void DownloadTask::RangedWorker(int id, std::unique_ptr<HttpStream> stream, int6
                 dropStream();
                 break;
             }
+            readBytes += static_cast<uint64_t>(n);
+            int64_t now = NowMs();
+            if (now - readSince > 2000) readSince = now - 1000, readBytes /= 2;  // a recent speed, not a lifetime one
             if (segments_.SegmentDone(segment)) {
                 if (!stream->Reusable()) {
                     // the answer has bytes beyond our segment (the probe's open range): read one more time
@@ -850,6 +879,7 @@ void DownloadTask::RangedWorker(int id, std::unique_ptr<HttpStream> stream, int6
                 }
                 break;
             }
+            if (now - readSince >= 100) GatherPause(static_cast<size_t>(n), static_cast<double>(readBytes) / static_cast<double>(now - readSince));
         }
         if (!open && stream && !stream->Reusable()) stream->Drop();
     }

@@ -124,11 +124,13 @@ private:
     void RemoveFiles();
     bool Stopping() const { return stop_.load() || fatal_.load() != 0 || noRange_.load(); }
     std::string RequestHeaders(const Url& url) const;
+    Url Effective() const;
     void AbortStreams();
 
     const TaskParams params_;
     Url url_;            // the task's address
-    Url effective_;      // after redirects: where every connection goes
+    mutable std::mutex urlMutex_;
+    Url effective_;      // after redirects: where every connection goes (under urlMutex_)
     std::string safeName_, finalName_;
     std::string partialPath_, recordPath_;
 

@@ -24,9 +24,9 @@ namespace xldl {
 class SegmentManager {
 public:
     struct Options {
-        uint64_t minSplitBytes = 128 * 1024;
+        uint64_t minSplitBytes = 64 * 1024;
         uint64_t minInitialSegment = 1024 * 1024;
-        double splitSeconds = 0.15;
+        double splitSeconds = 0.08;
         int64_t minLeaseMsBeforeSplit = 300;
     };
 

@@ -5,8 +5,10 @@
 namespace xldl {
 
 TaskTable& TaskTable::Instance() {
-    static TaskTable table;
-    return table;
+    // never destroyed: at process exit the system has already stopped the tasks' threads in the middle of
+    // whatever they did, and tearing their objects down then could only fail
+    static TaskTable* table = new TaskTable;
+    return *table;
 }
 
 uint32_t TaskTable::Add(std::shared_ptr<DownloadTask> task) {

@@ -11,6 +11,7 @@
 #include <shlobj.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -141,6 +142,9 @@ int RunDownload(const std::vector<std::string>& args) {
         CliPrintError("quillet-cli download: out of memory\n");
         return 1;
     }
+    LARGE_INTEGER frequency, started, ended;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&started);
     EngineTask task = engine.CreateTask(params.RecordAddress());
     engine.StartTask(task);
     SetConsoleCtrlHandler(OnConsoleCtrl, TRUE);
@@ -168,7 +172,12 @@ int RunDownload(const std::vector<std::string>& args) {
         }
         if (!final) continue;
         if (state == 4) {
-            CliPrint("saved as " + Utf8FromWide(dir) + TextToUtf8(info.FileName()) + "\n");
+            QueryPerformanceCounter(&ended);
+            char took[64];
+            std::snprintf(took, sizeof took, "%.3f", static_cast<double>(ended.QuadPart - started.QuadPart) /
+                                                         static_cast<double>(frequency.QuadPart));
+            CliPrint("saved as " + Utf8FromWide(dir) + TextToUtf8(info.FileName()) + " (" +
+                     std::to_string(info.TotalSize()) + " bytes in " + took + " s)\n");
             return 0;
         }
         if (state == 7) {
