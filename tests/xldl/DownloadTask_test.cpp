@@ -226,6 +226,28 @@ TEST_F(DownloadTaskTest, CancelRemovesPartialFileAndRecord) {
     EXPECT_EQ(task->Status().state, xldl::kStateCancelled);
 }
 
+TEST_F(DownloadTaskTest, ReferrerAndCookiesGoWithEveryRequestButNeverAsExtraHeaders) {
+    TaskParams p;
+    p.url = server_.UrlFor(30, 3 << 20, "h.bin", "redirect=1");
+    p.fileName = "headers.bin";
+    p.saveDir = dir_;
+    p.referrer = "http://pan.example/s/1abc";
+    p.cookies = "BDCLND=x%2Fy; STOKEN=1\r\nX-Injected: 1";  // a line break must not start a header
+    p.maxConnections = 2;
+    auto task = std::make_shared<DownloadTask>(p);
+    xldl::TaskStatus s = Run(task);
+    ASSERT_EQ(s.state, xldl::kStateComplete) << s.failure;
+    std::vector<testserver::Request> requests = server_.Server().Requests();
+    ASSERT_GE(requests.size(), 2u);
+    for (const testserver::Request& r : requests) {
+        EXPECT_EQ(r.Find("Referer").value_or(""), "http://pan.example/s/1abc") << r.target;
+        EXPECT_EQ(r.Find("Cookie").value_or(""), "BDCLND=x%2Fy; STOKEN=1X-Injected: 1") << r.target;
+        EXPECT_FALSE(r.Find("X-Injected").has_value());
+    }
+    // connections are kept for further requests rather than opened for each
+    EXPECT_LT(server_.ConnectionsAccepted(), static_cast<int>(requests.size()));
+}
+
 TEST_F(DownloadTaskTest, UntrustedNamesStayInsideTheSaveDirectory) {
     struct Case {
         const char* given;
