@@ -17,7 +17,8 @@
 //   finishing (6): close, rename into place (a numbered name when the name is taken, unless
 //     automatic renaming is off, then the old file is replaced), record removed; then complete (4).
 // Stop() pauses (2) and keeps everything; Delete() cancels (1) and removes partial file and record;
-// failures end in state 7 with a FailureCode.
+// failures end in state 7 with a FailureCode (XldlCodes.h). A server without Range support, or without a
+// size, is read as one stream from the start: there a pause or a cut means beginning again.
 #pragma once
 
 #include <atomic>
@@ -32,6 +33,7 @@
 #include "engine/xldl/HttpStream.h"
 #include "engine/xldl/ProgressRecord.h"
 #include "engine/xldl/SegmentManager.h"
+#include "engine/xldl/XldlCodes.h"
 
 namespace xldl {
 
@@ -45,32 +47,6 @@ struct TaskParams {  // texts in UTF-8
     bool noAutoRename = false;
     bool resume = true;
     int maxConnections = 8;
-};
-
-enum TaskState {
-    kStateNone = 0,
-    kStateCancelled = 1,
-    kStatePaused = 2,
-    kStateDownloading = 3,
-    kStateComplete = 4,
-    kStateConnecting = 5,
-    kStateFinishing = 6,
-    kStateFailed = 7,
-};
-
-// Reasons of state 7, as "失败代码" carries them to the application.
-enum FailureCode {
-    kFailNone = 0,
-    kFailBadAddress = 1,        // not an http(s) address this engine can fetch
-    kFailConnect = 2,           // the server could not be reached, after retries
-    kFailTimeout = 3,           // connections timed out or were cut without progress, after retries
-    kFailProtocol = 4,          // malformed or inconsistent answers (such as a wrong Content-Range), after retries
-    kFailTooManyRedirects = 5,  // more than 10 redirects
-    kFailRemoteChanged = 6,     // the file changed on the server during the download (size or ETag)
-    kFailDiskFull = 10,         // no space left for the file
-    kFailWrite = 11,            // the save directory or the file cannot be created or written
-    kFailFileBusy = 12,         // another task of this process is writing the same file
-    kFailHttpStatus = 1000,     // + the HTTP status that refused the download: 1404, 1403, 1500 ...
 };
 
 struct TaskStatus {

@@ -19,6 +19,7 @@
 #include "engine/EngineTaskInfo.h"
 #include "engine/EngineTaskParams.h"
 #include "engine/ProgressFormat.h"
+#include "engine/xldl/XldlCodes.h"
 #include "http/TextCodec.h"
 #include "tools/cli/CliCommand.h"
 
@@ -78,19 +79,20 @@ std::string StatusText(int32_t state) {
     }
 }
 
-// The engine's failure codes ("失败代码"), in words.
+// The engine's failure codes ("失败代码", engine/xldl/XldlCodes.h), in words.
 std::string FailureText(int32_t code) {
-    if (code > 1000 && code < 1600) return "the server refused with HTTP status " + std::to_string(code - 1000);
+    if (code > xldl::kFailHttpStatus && code < xldl::kFailHttpStatus + 600)
+        return "the server refused with HTTP status " + std::to_string(code - xldl::kFailHttpStatus);
     switch (code) {
-        case 1: return "not an http or https address the engine can fetch";
-        case 2: return "the server could not be reached";
-        case 3: return "connections timed out or were cut, again and again";
-        case 4: return "the server's answers were malformed or inconsistent";
-        case 5: return "too many redirects";
-        case 6: return "the file changed on the server during the download";
-        case 10: return "the disk is full";
-        case 11: return "the file could not be created or written";
-        case 12: return "another download is writing the same file";
+        case xldl::kFailBadAddress: return "not an http or https address the engine can fetch";
+        case xldl::kFailConnect: return "the server could not be reached";
+        case xldl::kFailTimeout: return "connections timed out or were cut, again and again";
+        case xldl::kFailProtocol: return "the server's answers were malformed or inconsistent";
+        case xldl::kFailTooManyRedirects: return "too many redirects";
+        case xldl::kFailRemoteChanged: return "the file changed on the server during the download";
+        case xldl::kFailDiskFull: return "the disk is full";
+        case xldl::kFailWrite: return "the file could not be created or written";
+        case xldl::kFailFileBusy: return "another download is writing the same file";
         default: return "failure code " + std::to_string(code);
     }
 }
