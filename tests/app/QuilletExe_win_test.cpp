@@ -4,16 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/ChildProcess_win.h"
+
 #include <string>
 
 namespace {
-
-std::wstring BesideTestProgram(const wchar_t* file) {
-    wchar_t path[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir(path, n);
-    return dir.substr(0, dir.find_last_of(L"\\/") + 1) + file;
-}
 
 struct Process {
     PROCESS_INFORMATION info = {};

@@ -4,19 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/ChildProcess_win.h"
+
 #include "engine/EngineTaskInfo.h"
 #include "engine/EngineTaskParams.h"
 #include "http/TextCodec.h"
 
 namespace {
-
-// Beside the test program (bin/), as xldl.dll is beside quillet.exe.
-std::wstring BesideProgram(const wchar_t* file) {
-    wchar_t path[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir(path, n);
-    return dir.substr(0, dir.find_last_of(L"\\/") + 1) + file;
-}
 
 TEST(EngineBinding, MissingLibraryGivesZeroAndSaysWhich) {
     EngineBinding engine(L"no_such_engine.dll");
@@ -34,9 +28,9 @@ TEST(EngineBinding, MissingLibraryGivesZeroAndSaysWhich) {
     EXPECT_EQ(engine.LastProblem().name, "no_such_engine.dll");
     EXPECT_EQ(engine.LastProblem().systemError, DWORD(ERROR_MOD_NOT_FOUND));
 
-    EngineBinding byPath(BesideProgram(L"missing\\xldl.dll"));
+    EngineBinding byPath(BesideTestProgram(L"missing\\xldl.dll"));
     EXPECT_FALSE(byPath.Load());
-    EXPECT_EQ(byPath.LastProblem().name, TextFromWide(BesideProgram(L"missing\\xldl.dll")));
+    EXPECT_EQ(byPath.LastProblem().name, TextFromWide(BesideTestProgram(L"missing\\xldl.dll")));
 }
 
 class EngineBindingStub : public ::testing::TestWithParam<const wchar_t*> {};
@@ -79,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(ExportNames, EngineBindingStub,
                          [](const auto& param) { return param.index == 0 ? "Plain" : "Decorated"; });
 
 TEST(EngineBinding, LoadsByFullPath) {
-    EngineBinding engine(BesideProgram(L"engine_stub.dll"));
+    EngineBinding engine(BesideTestProgram(L"engine_stub.dll"));
     EXPECT_GE(engine.Init(), 1);
     EXPECT_EQ(engine.LastProblem().missing, EngineBinding::Missing::Nothing);
 }

@@ -9,97 +9,22 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "http/HttpRequest.h"
 #include "http/TextCodec.h"
 #include "skin/WinOwners.h"
+#include "tests/support/ChildProcess_win.h"
 #include "tools/simulator/ShareSimulator.h"
 
 namespace {
 
-std::wstring Wide(const std::string& utf8) {
-    const std::u16string u = Utf8ToUtf16(utf8);
-    return std::wstring(u.begin(), u.end());
-}
-
-std::wstring QuoteArgument(const std::wstring& arg) {
-    std::wstring out = L"\"";
-    size_t backslashes = 0;
-    for (wchar_t c : arg) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"') out.append(backslashes * 2 + 1, L'\\');
-        else out.append(backslashes, L'\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, L'\\');
-    out += L'"';
-    return out;
-}
-
-std::string ReadAll(HANDLE pipe) {
-    std::string bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-    return bytes;
-}
-
-struct CliRun {
-    DWORD exitCode = 0xFFFFFFFF;
-    std::string out;
-    std::string err;
-};
-
-CliRun RunCli(const std::vector<std::string>& args) {
-    CliRun run;
-    wchar_t module[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
-    std::wstring dir(module, length);
-    const std::wstring cli = dir.substr(0, dir.find_last_of(L"\\/") + 1) + L"quillet-cli.exe";
-    if (GetFileAttributesW(cli.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        ADD_FAILURE() << "quillet-cli.exe is not built";
-        return run;
-    }
-    std::wstring commandLine = QuoteArgument(cli) + L" resolve";
-    for (const std::string& arg : args) commandLine += L" " + QuoteArgument(Wide(arg));
-
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    UniqueHandle outRead, outWrite, errRead, errWrite;
-    if (!CreatePipe(outRead.put(), outWrite.put(), &inherit, 0) || !CreatePipe(errRead.put(), errWrite.put(), &inherit, 0)) {
-        ADD_FAILURE() << "CreatePipe failed";
-        return run;
-    }
-    SetHandleInformation(outRead.get(), HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(errRead.get(), HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = outWrite.get();
-    startup.hStdError = errWrite.get();
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                        &info)) {
-        ADD_FAILURE() << "CreateProcessW failed: " << GetLastError();
-        return run;
-    }
-    UniqueHandle process(info.hProcess);
-    UniqueHandle thread(info.hThread);
-    outWrite.reset();
-    errWrite.reset();
-    std::thread errReader([&] { run.err = ReadAll(errRead.get()); });
-    run.out = ReadAll(outRead.get());
-    errReader.join();
-    EXPECT_EQ(WaitForSingleObject(process.get(), 120000), WAIT_OBJECT_0);
-    GetExitCodeProcess(process.get(), &run.exitCode);
-    std::erase(run.out, '\r');
-    std::erase(run.err, '\r');
+// quillet-cli resolve with UTF-8 arguments, as a user runs it
+ProgramRun RunCli(const std::vector<std::string>& args) {
+    std::vector<std::string> all{"resolve"};
+    all.insert(all.end(), args.begin(), args.end());
+    ProgramRun run = RunProgram(BesideTestProgram(L"quillet-cli.exe"), all);
+    EXPECT_TRUE(run.started) << "quillet-cli.exe is not built";
     return run;
 }
 
@@ -126,7 +51,7 @@ protected:
     }
 
     // The record lines of an output (without the result line), each split at its tabs.
-    static std::vector<std::vector<std::string>> Records(const CliRun& run) {
+    static std::vector<std::vector<std::string>> Records(const ProgramRun& run) {
         std::vector<std::vector<std::string>> rows;
         for (const std::string& line : Split(run.out, '\n')) {
             if (line.empty() || line.rfind("result\t", 0) == 0) continue;
@@ -135,7 +60,7 @@ protected:
         return rows;
     }
 
-    static std::string ResultLine(const CliRun& run) {
+    static std::string ResultLine(const ProgramRun& run) {
         std::vector<std::string> lines = Split(run.out, '\n');
         while (!lines.empty() && lines.back().empty()) lines.pop_back();
         return lines.empty() ? std::string() : lines.back();
@@ -145,7 +70,7 @@ protected:
 };
 
 TEST_F(ResolveCommandTest, DemoShareListsEveryFileWithWorkingAddresses) {
-    CliRun run = RunCli({sim->ShareLink("demo")});
+    ProgramRun run = RunCli({sim->ShareLink("demo")});
     EXPECT_EQ(run.exitCode, 0u) << run.err;
     EXPECT_EQ(ResultLine(run), "result\t0\t成功");
 
@@ -194,7 +119,7 @@ TEST_F(ResolveCommandTest, DemoShareListsEveryFileWithWorkingAddresses) {
 }
 
 TEST_F(ResolveCommandTest, PastedTextWithCodeOpensTheProtectedShare) {
-    CliRun run = RunCli({"链接: " + sim->ShareLink("locked") + " 提取码: k7m2 复制这段内容后打开手机App"});
+    ProgramRun run = RunCli({"链接: " + sim->ShareLink("locked") + " 提取码: k7m2 复制这段内容后打开手机App"});
     EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
     EXPECT_EQ(ResultLine(run), "result\t0\t成功");
     EXPECT_EQ(Records(run).size(), sim->scenario().FindById("locked")->entries.size());
@@ -205,7 +130,7 @@ TEST_F(ResolveCommandTest, PastedTextWithCodeOpensTheProtectedShare) {
 }
 
 TEST_F(ResolveCommandTest, ServiceErrorsAndUsage) {
-    CliRun run = RunCli({sim->ShareLink("gone")});
+    ProgramRun run = RunCli({sim->ShareLink("gone")});
     EXPECT_EQ(run.exitCode, 1u);
     EXPECT_EQ(run.out, "result\t-997\t自定义错误代码,该链接已失效\n");
 

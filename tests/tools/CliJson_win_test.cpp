@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "http/TextCodec.h"
 #include "skin/WinOwners.h"
+#include "tests/support/ChildProcess_win.h"
 
 namespace {
 
@@ -20,52 +20,12 @@ std::wstring Wide(const std::string& utf8) {
     return std::wstring(u.begin(), u.end());
 }
 
-// One argument quoted the way CommandLineToArgvW and the C runtime read it back.
-std::wstring QuoteArgument(const std::wstring& arg) {
-    std::wstring out = L"\"";
-    size_t backslashes = 0;
-    for (wchar_t c : arg) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"') out.append(backslashes * 2 + 1, L'\\');
-        else out.append(backslashes, L'\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, L'\\');
-    out += L'"';
-    return out;
-}
-
-std::string WithoutCarriageReturns(std::string text) {
-    std::erase(text, '\r');
-    return text;
-}
-
-std::string ReadAll(HANDLE pipe) {
-    std::string bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-    return bytes;
-}
-
-struct CliRun {
-    DWORD exitCode = 0xFFFFFFFF;
-    std::string out;  // UTF-8, line ends as "\n"
-    std::string err;
-};
+using CliRun = ProgramRun;
 
 class CliJsonTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        wchar_t module[MAX_PATH];
-        const DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
-        ASSERT_GT(length, 0u);
-        std::wstring dir(module, length);
-        cli_ = dir.substr(0, dir.find_last_of(L"\\/") + 1) + L"quillet-cli.exe";
+        cli_ = BesideTestProgram(L"quillet-cli.exe");
         ASSERT_NE(GetFileAttributesW(cli_.c_str()), INVALID_FILE_ATTRIBUTES) << "quillet-cli.exe is not built";
 
         wchar_t temp[MAX_PATH];
@@ -93,44 +53,10 @@ protected:
     }
 
     CliRun Run(const std::vector<std::string>& args) {
-        std::wstring commandLine = QuoteArgument(cli_) + L" json";
-        for (const std::string& arg : args) commandLine += L" " + QuoteArgument(Wide(arg));
-
-        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        UniqueHandle outRead, outWrite, errRead, errWrite;
-        CliRun run;
-        if (!CreatePipe(outRead.put(), outWrite.put(), &inherit, 0) ||
-            !CreatePipe(errRead.put(), errWrite.put(), &inherit, 0)) {
-            ADD_FAILURE() << "CreatePipe failed";
-            return run;
-        }
-        SetHandleInformation(outRead.get(), HANDLE_FLAG_INHERIT, 0);
-        SetHandleInformation(errRead.get(), HANDLE_FLAG_INHERIT, 0);
-
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-        startup.hStdOutput = outWrite.get();
-        startup.hStdError = errWrite.get();
-        PROCESS_INFORMATION info{};
-        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                            &startup, &info)) {
-            ADD_FAILURE() << "CreateProcessW failed: " << GetLastError();
-            return run;
-        }
-        UniqueHandle process(info.hProcess);
-        UniqueHandle thread(info.hThread);
-        outWrite.reset();  // our copies closed, so the reads end when the program exits
-        errWrite.reset();
-
-        std::thread errReader([&] { run.err = ReadAll(errRead.get()); });
-        run.out = ReadAll(outRead.get());
-        errReader.join();
-        EXPECT_EQ(WaitForSingleObject(process.get(), 60000), WAIT_OBJECT_0);
-        GetExitCodeProcess(process.get(), &run.exitCode);
-        run.out = WithoutCarriageReturns(run.out);
-        run.err = WithoutCarriageReturns(run.err);
+        std::vector<std::string> all{"json"};
+        all.insert(all.end(), args.begin(), args.end());
+        CliRun run = RunProgram(cli_, all, 60000);
+        EXPECT_TRUE(run.started) << "quillet-cli.exe did not start: " << GetLastError();
         return run;
     }
 
