@@ -103,7 +103,8 @@ std::string DedupeItems(std::string_view text, std::string_view separator) {
 }
 
 void ReadResponseHeaders(std::string_view headerBlock, std::string& responseHeaders, std::string& statusText,
-                         std::string& returnedCookies, std::string& location) {
+                         std::string& returnedCookies, std::string& location,
+                         const std::function<void()>& afterEachLine) {
     std::string block(headerBlock);  // the view may point into one of the variables written below
     responseHeaders = block;
 
@@ -138,6 +139,7 @@ void ReadResponseHeaders(std::string_view headerBlock, std::string& responseHead
             if (!item.empty()) returnedCookies += item + "; ";
         }
         if (StartsWithIgnoringCase(line, "Location: ")) location = line.substr(10);
+        if (afterEachLine) afterEachLine();
     }
     if (EndsWith(returnedCookies, "; ")) returnedCookies.resize(returnedCookies.size() - 2);
 }

@@ -9,6 +9,7 @@
 // recognised only as whole characters.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,8 +20,11 @@
 //   as "Set-Cookie"; then for each header line: returnedCookies += "name=value; " for a Set-Cookie line,
 //   location = the value of a "Location: " line (the last one wins; left unchanged when there is none);
 //   finally the trailing "; " is taken off returnedCookies. returnedCookies is appended to, so pass it empty.
+// afterEachLine, when given, runs after each header line is handled (the request pumps window messages there,
+// so a window stays responsive while a long header block is read).
 void ReadResponseHeaders(std::string_view headerBlock, std::string& responseHeaders, std::string& statusText,
-                         std::string& returnedCookies, std::string& location);
+                         std::string& returnedCookies, std::string& location,
+                         const std::function<void()>& afterEachLine = {});
 
 // Merges returned cookies into the jar: both lose every space (and are written back so), the returned items
 // come first in response order, then each jar item whose name was not returned; items ending in "=deleted"

@@ -208,7 +208,8 @@ std::string Exchange::Run() {
 
     // 16., 17. status, cookies, location, then the merge into the caller's jar
     const std::string headerBlock = Utf16ToText(rawHeaders);
-    ReadResponseHeaders(headerBlock, *responseHeaders_, *statusText_, *returnedCookies_, *location_);
+    ReadResponseHeaders(headerBlock, *responseHeaders_, *statusText_, *returnedCookies_, *location_,
+                        [this] { transport_.ProcessPendingMessages(); });
     // A body cut short must not pass for a complete answer: the status line would say "200 OK" over a page
     // that ends half-way. So a failed read, or fewer bytes than the announced Content-Length (some WinHTTP
     // versions end the data quietly when the peer resets), leaves 713 standing. Headers, cookies and the

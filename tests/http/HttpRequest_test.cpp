@@ -210,6 +210,18 @@ TEST(HttpRequestTest, BodyShortOfItsContentLengthIsAReadFailure) {
     }
 }
 
+TEST(HttpRequestTest, WindowMessagesArePumpedAfterEveryHeaderLine) {
+    auto pumpsFor = [](const std::string& extraLines) {
+        FakeHttpTransport fake;
+        fake.headerBlock = "HTTP/1.1 200 OK\r\n" + extraLines + "\r\n";
+        Outputs out;
+        Call(fake, {.url = "http://h/"}, &out);
+        return fake.pumps;
+    };
+    const int base = pumpsFor("");
+    EXPECT_EQ(pumpsFor("A: 1\r\nB: 2\r\nSet-Cookie: c=3\r\n"), base + 3);
+}
+
 TEST(HttpRequestTest, ReadFailureKeepsTheBytesBeforeItAndTheHeadersStillCount) {
     FakeHttpTransport fake;
     fake.failing = {Op::kReadData};
