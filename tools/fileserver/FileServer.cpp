@@ -216,7 +216,11 @@ testserver::Response FileServer::Serve(const testserver::Request& request) {
             cut = true;
         }
     }
-    if (cut) r.close = true;
+    // A client that asked to close hears that we close, as real servers answer. Without the header a client
+    // may keep the connection in its pool and send its next request into a socket we have shut (Wine's
+    // WinHTTP pools across sessions and then fails that request with "no response").
+    std::optional<std::string> connectionHeader = request.Find("Connection");
+    if (cut || (connectionHeader && testserver::EqualsIgnoreCase(*connectionHeader, "close"))) r.close = true;
     double rate = static_cast<double>(Option(o, "rate", 0));
     uint64_t stallMs = Option(o, "stall", 0);
     int connection = request.connection;
