@@ -4,16 +4,25 @@
 
 namespace {
 
-std::string Name(const char8_t* utf8) { return Utf8ToText(reinterpret_cast<const char*>(utf8)); }
+using RecordField::MemberName;
 
 struct Names {
-    std::string state = Name(u8"任务状态"), failure = Name(u8"失败代码"), fileName = Name(u8"文件名"),
-                totalSize = Name(u8"文件总大小"), downloaded = Name(u8"已下载进度"), progress = Name(u8"下载进度"),
-                sources = Name(u8"总资源数"), usableSources = Name(u8"可用资源数"),
-                peerBytes = Name(u8"P2P贡献字节数"), ownAddressBytes = Name(u8"原始资源共享字节数"),
-                mirrorBytes = Name(u8"镜像资源共享字节数"), speed = Name(u8"当前进度"),
-                mirrorSpeed = Name(u8"当前进度P2S"), peerSpeed = Name(u8"当前进度P2P"),
-                ownAddressUsable = Name(u8"原始资源是否有效"), creatingFile = Name(u8"是否正在创建文件");
+    std::string state = MemberName(u8"任务状态"),
+                failure = MemberName(u8"失败代码"),
+                fileName = MemberName(u8"文件名"),
+                totalSize = MemberName(u8"文件总大小"),
+                downloaded = MemberName(u8"已下载进度"),
+                progress = MemberName(u8"下载进度"),
+                sources = MemberName(u8"总资源数"),
+                usableSources = MemberName(u8"可用资源数"),
+                peerBytes = MemberName(u8"P2P贡献字节数"),
+                ownAddressBytes = MemberName(u8"原始资源共享字节数"),
+                mirrorBytes = MemberName(u8"镜像资源共享字节数"),
+                speed = MemberName(u8"当前进度"),
+                mirrorSpeed = MemberName(u8"当前进度P2S"),
+                peerSpeed = MemberName(u8"当前进度P2P"),
+                ownAddressUsable = MemberName(u8"原始资源是否有效"),
+                creatingFile = MemberName(u8"是否正在创建文件");
 };
 const Names& N() {
     static const Names names;
@@ -56,11 +65,7 @@ uint8_t* EngineTaskInfo::BuildRecord() noexcept {
         ok &= builder_.AddMember("fHashPercent", 4);
         ok &= builder_.AddMember(n.creatingFile, 4);
         ok &= builder_.AddMember("reserved", 256);
-        if (!ok || builder_.UsedSize() != kRecordSize || builder_.BufferAddress() != record) {
-            builder_.Release();
-            return nullptr;
-        }
-        return record;
+        return RecordField::FinishFixedRecord(builder_, ok, record, kRecordSize);
     } catch (...) {
         builder_.Release();
         return nullptr;

@@ -2,14 +2,18 @@
 
 namespace {
 
-std::string Name(const char8_t* utf8) { return Utf8ToText(reinterpret_cast<const char*>(utf8)); }
+using RecordField::MemberName;
 
 // Member names in our text encoding; made once (function-local statics are initialised thread-safely).
 struct Names {
-    std::string url = Name(u8"任务URL"), referrer = Name(u8"引用页"), cookies = Name(u8"Cookies"),
-                fileName = Name(u8"保存文件名"), directory = Name(u8"保存目录"),
-                ownAddressOnly = Name(u8"原始地址下载"), noAutoRename = Name(u8"禁止智能命名"),
-                resume = Name(u8"是否用续传");
+    std::string url = MemberName(u8"任务URL"),
+                referrer = MemberName(u8"引用页"),
+                cookies = MemberName(u8"Cookies"),
+                fileName = MemberName(u8"保存文件名"),
+                directory = MemberName(u8"保存目录"),
+                ownAddressOnly = MemberName(u8"原始地址下载"),
+                noAutoRename = MemberName(u8"禁止智能命名"),
+                resume = MemberName(u8"是否用续传");
 };
 const Names& N() {
     static const Names names;
@@ -49,11 +53,7 @@ uint8_t* EngineTaskParams::BuildRecord(std::string_view taskUrl, std::string_vie
         ok &= builder_.AddMember(n.resume, 4, OneByte(resume));
         ok &= builder_.AddMember("reserved", 8192);
         // The sizes add up to the initial size, so the buffer never grew and `record` is still its address.
-        if (!ok || builder_.UsedSize() != kRecordSize || builder_.BufferAddress() != record) {
-            builder_.Release();
-            return nullptr;
-        }
-        return record;
+        return RecordField::FinishFixedRecord(builder_, ok, record, kRecordSize);
     } catch (...) {
         builder_.Release();
         return nullptr;

@@ -137,4 +137,12 @@ bool WriteUnsigned(RecordBuilder& record, std::string_view name, uint64_t value,
     return record.WriteMember(name, std::string_view(raw, size_t(std::clamp(bytes, 0, 8))));
 }
 
+std::string MemberName(const char8_t* utf8) { return Utf8ToText(reinterpret_cast<const char*>(utf8)); }
+
+uint8_t* FinishFixedRecord(RecordBuilder& builder, bool allAdded, uint8_t* record, int32_t size) noexcept {
+    if (allAdded && builder.UsedSize() == size && builder.BufferAddress() == record) return record;
+    builder.Release();
+    return nullptr;
+}
+
 }  // namespace RecordField

@@ -93,4 +93,12 @@ bool WriteUnsigned(RecordBuilder& record, std::string_view name, uint64_t value,
 // long for `limitBytes` is cut as WriteText cuts it.
 ByteSet WideWithTerminator(std::string_view text, std::optional<size_t> limitBytes = std::nullopt);
 
+// A member name written in UTF-8 in the source, as our text (member checksums are taken over our text).
+std::string MemberName(const char8_t* utf8);
+
+// The end of building a fixed record: `record` (the buffer Allocate returned for exactly `size` bytes) when
+// every member was added and the record stayed contiguous at that address; otherwise the builder is released
+// and the result is null, so the engine never sees an incomplete record.
+uint8_t* FinishFixedRecord(RecordBuilder& builder, bool allAdded, uint8_t* record, int32_t size) noexcept;
+
 }  // namespace RecordField

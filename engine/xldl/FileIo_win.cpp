@@ -2,16 +2,10 @@
 
 #include <windows.h>
 
+#include "engine/xldl/Utf8Wide_win.h"
+
 namespace xldl {
 namespace {
-
-std::wstring Wide(const std::string& utf8) {
-    if (utf8.empty()) return std::wstring();
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
 
 FileError FromLastError() {
     switch (GetLastError()) {

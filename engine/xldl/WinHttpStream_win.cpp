@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/xldl/HttpStream.h"
+#include "engine/xldl/Utf8Wide_win.h"
 
 namespace xldl {
 namespace {
@@ -20,14 +21,6 @@ struct InternetCloser {
     }
 };
 using UniqueInternet = std::unique_ptr<void, InternetCloser>;
-
-std::wstring Wide(const std::string& utf8) {
-    if (utf8.empty()) return std::wstring();
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
 
 std::string Narrow(const std::wstring& w) {
     if (w.empty()) return std::string();
