@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/UniqueResource.h"
 #include "engine/EngineApi.h"
 
 class EngineBinding final : public EngineApi {
@@ -54,8 +55,15 @@ private:
                     kCreateTaskByThunder, kCreateBtTaskByThunder, kFunctionCount };
     void* Resolve(Function function);
 
+    // The loaded library (an HMODULE; this header stays free of windows.h), freed with the binding.
+    struct LibraryTraits {
+        using Type = void*;
+        static Type Invalid() noexcept { return nullptr; }
+        static void Close(Type module) noexcept;
+    };
+
     std::wstring libraryName_;
-    void* library_ = nullptr;  // HMODULE
+    UniqueResource<LibraryTraits> library_;
     std::array<void*, kFunctionCount> functions_{};
     Problem problem_;
 };

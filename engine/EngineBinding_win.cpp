@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace {
 
@@ -33,9 +33,9 @@ bool HasPath(const std::wstring& name) { return name.find_first_of(L"\\/:") != s
 
 EngineBinding::EngineBinding(std::wstring library) : libraryName_(std::move(library)) {}
 
-EngineBinding::~EngineBinding() {
-    if (library_) FreeLibrary(static_cast<HMODULE>(library_));
-}
+EngineBinding::~EngineBinding() = default;
+
+void EngineBinding::LibraryTraits::Close(void* module) noexcept { FreeLibrary(static_cast<HMODULE>(module)); }
 
 bool EngineBinding::Load() {
     if (library_) return true;
@@ -54,7 +54,7 @@ bool EngineBinding::Load() {
         problem_ = {Missing::Library, TextFromWide(libraryName_), GetLastError()};
         return false;
     }
-    library_ = module;
+    library_.reset(module);
     if (problem_.missing == Missing::Library) problem_ = {};
     return true;
 }
@@ -63,7 +63,7 @@ void* EngineBinding::Resolve(Function function) {
     if (functions_[function]) return functions_[function];
     if (!Load()) return nullptr;
     const FunctionInfo& info = kFunctions[function];
-    const auto module = static_cast<HMODULE>(library_);
+    const auto module = static_cast<HMODULE>(library_.get());
     char underscored[64], suffixed[64];
     std::snprintf(underscored, sizeof underscored, "_%s@%d", info.name, info.argumentBytes);
     std::snprintf(suffixed, sizeof suffixed, "%s@%d", info.name, info.argumentBytes);

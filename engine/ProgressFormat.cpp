@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace {
 

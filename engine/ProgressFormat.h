@@ -26,7 +26,7 @@ struct ProgressFigures {  // one reading of the engine's task information
     float fraction = 0;       // "下载进度", 0 to 1
 };
 
-struct ProgressTexts {  // in our text encoding (http/TextCodec.h)
+struct ProgressTexts {  // in our text encoding (base/TextCodec.h)
     std::string speed;       // "速度：1023KB"
     std::string total;       // "总大小：1.00GB"
     std::string downloaded;  // "已下载：3.00MB"

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 
 class RecordBuilder {
 public:

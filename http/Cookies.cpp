@@ -1,7 +1,7 @@
 #include "http/Cookies.h"
 
-#include "http/TextCodec.h"
-#include "http/TextSearch.h"
+#include "base/TextCodec.h"
+#include "base/TextSearch.h"
 
 #include <algorithm>
 #include <vector>

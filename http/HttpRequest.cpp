@@ -1,8 +1,8 @@
 #include "http/HttpRequest.h"
 
-#include "http/Charsets.h"
+#include "base/Charsets.h"
 #include "http/Cookies.h"
-#include "http/TextSearch.h"
+#include "base/TextSearch.h"
 #include "script/RegexObject.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include <string_view>
 
 #include "http/HttpTransport.h"
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 
 struct HttpRequestArgs {
     std::string_view url;                     // 1  absolute address, http or https

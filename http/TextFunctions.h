@@ -3,7 +3,7 @@
 // All of them work on our text (see TextCodec.h) and never fail: odd input gives a defined result.
 #pragma once
 
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 
 #include <string>
 #include <string_view>

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 #include "script/JsonReader.h"
 
 namespace {

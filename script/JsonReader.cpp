@@ -8,7 +8,7 @@
 #include <iterator>
 #include <unordered_map>
 
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace {
 

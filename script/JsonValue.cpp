@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 
 JsonValue JsonValue::Null() {
     JsonValue v;

@@ -8,7 +8,7 @@
 #include <locale>
 #include <regex>
 
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 
 // [SECTION] character classes the same on every platform
 // [SECTION] the subject as UTF-16 units with their byte positions

@@ -5,7 +5,7 @@
 // "^" and "$" match at line breaks as well as at the ends, and every match is collected, not just the first.
 // The dot never matches a line break (\n, \r, U+2028, U+2029); there is no single-line mode.
 //
-// How a text is matched. Our texts are bytes (GBK extended by GB18030, see http/TextCodec.h), where a
+// How a text is matched. Our texts are bytes (GBK extended by GB18030, see base/TextCodec.h), where a
 // character's trail byte can look like an ASCII letter or bracket, so matching bytes would find "a" inside a
 // Chinese character. The subject is therefore decoded character by character into UTF-16 units and matched
 // there; each unit remembers the byte at which its character starts. Match and group boundaries are moved

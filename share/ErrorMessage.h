@@ -5,5 +5,5 @@
 
 #include <string>
 
-// Our text (see http/TextCodec.h). Numbers without a text of their own give "未知错误ID:" and the number.
+// Our text (see base/TextCodec.h). Numbers without a text of their own give "未知错误ID:" and the number.
 std::string ErrorMessage(int errorNumber);

@@ -6,7 +6,7 @@
 #include "http/HttpRequest.h"
 #include "http/RequestIds.h"
 #include "http/TextFunctions.h"
-#include "http/TextSearch.h"
+#include "base/TextSearch.h"
 #include "script/JsonObject.h"
 #include "share/ErrorMessage.h"
 

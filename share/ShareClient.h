@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 #include "share/ShareFileRecord.h"
 #include "http/HttpTransport.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "skin/Colour.h"
 #include "skin/UiRect.h"
-#include "skin/WinOwners.h"
+#include "base/WinOwners.h"
 
 #include <optional>
 

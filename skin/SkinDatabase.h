@@ -18,7 +18,7 @@
 // need not be unique and lookups take the first match.
 #pragma once
 
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 
 #include <cstdint>
 #include <optional>

@@ -19,7 +19,7 @@
 #pragma once
 
 #include "skin/SkinDatabase.h"
-#include "skin/WinOwners.h"
+#include "base/WinOwners.h"
 
 #include <optional>
 #include <string>

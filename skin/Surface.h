@@ -9,7 +9,7 @@
 #pragma once
 
 #include "skin/Colour.h"
-#include "skin/WinOwners.h"
+#include "base/WinOwners.h"
 
 #include <cstdint>
 #include <utility>

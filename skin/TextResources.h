@@ -8,7 +8,7 @@
 
 #include "skin/ToolkitDefaults.h"
 #include "skin/UiRect.h"
-#include "skin/WinOwners.h"
+#include "base/WinOwners.h"
 
 #include <optional>
 #include <string_view>

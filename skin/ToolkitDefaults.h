@@ -6,7 +6,7 @@
 // afterwards (a FontSpec copies the defaults at the moment it is made).
 #pragma once
 
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 #include "skin/Colour.h"
 
 #include <cstdint>

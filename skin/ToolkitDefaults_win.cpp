@@ -1,6 +1,6 @@
 #include "skin/ToolkitDefaults.h"
 
-#include "skin/WinOwners.h"
+#include "base/WinOwners.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "skin/BuiltinResource.h"
 #include "skin/SkinImageSet.h"
 #include "skin/ToolkitDefaults.h"
-#include "skin/WinOwners.h"
+#include "base/WinOwners.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <random>
 #include <set>
 
+#include "base/ScopeExit.h"
 #include "engine/xldl/FileIo.h"
 #include "engine/xldl/SafeFileName.h"
 #include "engine/xldl/ThreadLauncher.h"
@@ -154,18 +155,6 @@ int FailureFor(NetError e) {
         default: return kFailTimeout;
     }
 }
-
-template <typename F>
-class ScopeExit {
-public:
-    explicit ScopeExit(F f) : f_(std::move(f)) {}
-    ~ScopeExit() { f_(); }
-    ScopeExit(const ScopeExit&) = delete;
-    ScopeExit& operator=(const ScopeExit&) = delete;
-
-private:
-    F f_;
-};
 
 }  // namespace
 

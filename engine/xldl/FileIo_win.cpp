@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "base/WinHandles.h"
 #include "engine/xldl/Utf8Wide_win.h"
 
 namespace xldl {
@@ -89,15 +90,16 @@ FileError RenameFile(const std::string& from, const std::string& to, bool replac
 }
 
 bool ReadSmallFile(const std::string& path, size_t maxBytes, std::string* out) {
-    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    UniqueFileHandle file(CreateFileW(Wide(path).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
     std::string data;
     char buf[4096];
     bool ok = true;
     for (;;) {
         DWORD n = 0;
-        if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) {
+        if (!ReadFile(file.get(), buf, sizeof buf, &n, nullptr)) {
             ok = false;
             break;
         }
@@ -108,20 +110,20 @@ bool ReadSmallFile(const std::string& path, size_t maxBytes, std::string* out) {
             break;
         }
     }
-    CloseHandle(h);
     if (ok) *out = std::move(data);
     return ok;
 }
 
 FileError WriteFileAtomically(const std::string& path, const std::string& content) {
     std::string temp = path + ".tmp";
-    HANDLE h = CreateFileW(Wide(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return FromLastError();
+    UniqueFileHandle file(
+        CreateFileW(Wide(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return FromLastError();
     DWORD written = 0;
-    bool ok = WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
+    bool ok = WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
               written == content.size();
     FileError e = ok ? FileError::kNone : (written < content.size() && GetLastError() == 0 ? FileError::kDiskFull : FromLastError());
-    CloseHandle(h);
+    file.reset();  // closed before the rename, which a still-open handle without FILE_SHARE_DELETE would block
     if (ok && !MoveFileExW(Wide(temp).c_str(), Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
         ok = false;
         e = FromLastError();

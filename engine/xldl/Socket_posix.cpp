@@ -12,7 +12,20 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/UniqueResource.h"
+
 namespace xldl {
+
+namespace {
+
+struct DescriptorTraits {
+    using Type = int;
+    static Type Invalid() noexcept { return -1; }
+    static void Close(Type fd) noexcept { close(fd); }
+};
+using UniqueDescriptor = UniqueResource<DescriptorTraits>;
+
+}  // namespace
 
 bool NetStartup() { return true; }
 
@@ -27,8 +40,9 @@ NetError Socket::Connect(const std::string& host, uint16_t port, int timeoutMs) 
     std::memcpy(&addr, list->ai_addr, sizeof addr);
     freeaddrinfo(list);
 
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return NetError::kOther;
+    UniqueDescriptor owned(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!owned) return NetError::kOther;
+    int fd = owned.get();
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     int flags = fcntl(fd, F_GETFL, 0);
@@ -36,30 +50,23 @@ NetError Socket::Connect(const std::string& host, uint16_t port, int timeoutMs) 
     int rc = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     if (rc != 0 && errno != EINPROGRESS) {
         int e = errno;
-        close(fd);
         return e == ECONNREFUSED ? NetError::kRefused : NetError::kOther;
     }
     if (rc != 0) {
         pollfd p{fd, POLLOUT, 0};
         rc = poll(&p, 1, timeoutMs);
-        if (rc <= 0) {
-            close(fd);
-            return NetError::kTimeout;
-        }
+        if (rc <= 0) return NetError::kTimeout;
         int err = 0;
         socklen_t len = sizeof err;
         getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
-        if (err != 0) {
-            close(fd);
-            return err == ECONNREFUSED ? NetError::kRefused : NetError::kOther;
-        }
+        if (err != 0) return err == ECONNREFUSED ? NetError::kRefused : NetError::kOther;
     }
     fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     timeval tv{receiveTimeoutMs_ / 1000, (receiveTimeoutMs_ % 1000) * 1000};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     std::lock_guard lock(mutex_);
-    handle_ = fd;
+    handle_ = owned.release();
     aborted_ = false;
     return NetError::kNone;
 }

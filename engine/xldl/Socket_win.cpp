@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "base/UniqueResource.h"
+
 namespace xldl {
 namespace {
 
@@ -21,6 +23,13 @@ bool WaitReady(SOCKET s, bool forWrite, int ms) {
 // thread does not wake it), so waiting happens in short select() slices that look at the abort flag.
 // While data flows, recv succeeds at once and no select is made.
 constexpr int kSliceMs = 100;
+
+struct SocketTraits {
+    using Type = SOCKET;
+    static Type Invalid() noexcept { return INVALID_SOCKET; }
+    static void Close(Type s) noexcept { closesocket(s); }
+};
+using UniqueSocket = UniqueResource<SocketTraits>;
 
 }  // namespace
 
@@ -44,8 +53,9 @@ NetError Socket::Connect(const std::string& host, uint16_t port, int timeoutMs) 
     std::memcpy(&addr, list->ai_addr, sizeof addr);
     freeaddrinfo(list);
 
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (s == INVALID_SOCKET) return NetError::kOther;
+    UniqueSocket owned(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    if (!owned) return NetError::kOther;
+    SOCKET s = owned.get();
     BOOL one = TRUE;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
     int rcvbuf = 4 << 20;  // big kernel buffers: each recv call under Wine is costly, so take a lot at once
@@ -55,7 +65,6 @@ NetError Socket::Connect(const std::string& host, uint16_t port, int timeoutMs) 
     int rc = connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     if (rc != 0 && WSAGetLastError() != WSAEWOULDBLOCK) {
         int e = WSAGetLastError();
-        closesocket(s);
         return e == WSAECONNREFUSED ? NetError::kRefused : NetError::kOther;
     }
     if (rc != 0) {
@@ -70,13 +79,12 @@ NetError Socket::Connect(const std::string& host, uint16_t port, int timeoutMs) 
             int err = 0;
             int len = sizeof err;
             getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len);
-            closesocket(s);
             if (rc <= 0) return NetError::kTimeout;
             return err == WSAECONNREFUSED ? NetError::kRefused : NetError::kOther;
         }
     }
     std::lock_guard lock(mutex_);
-    handle_ = s;
+    handle_ = owned.release();
     aborted_ = false;
     return NetError::kNone;
 }

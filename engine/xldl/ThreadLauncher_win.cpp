@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "base/WinHandles.h"
+
 namespace xldl {
 namespace {
 
@@ -27,13 +29,13 @@ bool LaunchDetached(std::function<void()> body) {
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&ThreadMain), &module))
         return false;
     Launch* launch = new Launch{std::move(body), module};
-    HANDLE thread = CreateThread(nullptr, 0, ThreadMain, launch, 0, nullptr);
+    // a detached thread: the handle is only closed, the thread runs on
+    UniqueHandle thread(CreateThread(nullptr, 0, ThreadMain, launch, 0, nullptr));
     if (!thread) {
         delete launch;
         FreeLibrary(module);
         return false;
     }
-    CloseHandle(thread);
     return true;
 }
 

@@ -9,18 +9,14 @@
 #include <memory>
 #include <string>
 
+#include "base/UniqueResource.h"
 #include "engine/xldl/HttpStream.h"
 #include "engine/xldl/Utf8Wide_win.h"
 
 namespace xldl {
 namespace {
 
-struct InternetCloser {
-    void operator()(void* h) const {
-        if (h) WinHttpCloseHandle(h);
-    }
-};
-using UniqueInternet = std::unique_ptr<void, InternetCloser>;
+using UniqueInternet = UniqueNullable<HINTERNET, WinHttpCloseHandle>;
 
 std::string Narrow(const std::wstring& w) {
     if (w.empty()) return std::string();

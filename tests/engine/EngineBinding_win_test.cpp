@@ -8,7 +8,7 @@
 
 #include "engine/EngineTaskInfo.h"
 #include "engine/EngineTaskParams.h"
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace {
 

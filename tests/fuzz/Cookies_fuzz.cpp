@@ -3,7 +3,7 @@
 // status text and location come from the block, the merged jar has unique items, no "=deleted" items and
 // no spaces but its separators, and merging settles after the first merge of valid text.
 #include "http/Cookies.h"
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "http/HttpTransport.h"
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 #include "share/ShareClient.h"
 
 #define FUZZ_CHECK(condition) \

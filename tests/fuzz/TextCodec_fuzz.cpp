@@ -1,7 +1,7 @@
 // The text codec on arbitrary bytes, read three ways: as our text, as UTF-16LE and as UTF-8. Beyond
 // memory safety it checks that decoding is stable (what we decode and write back decodes the same), that
 // valid text writes back byte for byte, and that character lengths tile the text.
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,9 +2,9 @@
 // case, bit 1 fromUtf8, bit 2 forward, bits 3-7 the start position), then text, a zero byte, the left
 // marker, a zero byte, the right marker. Beyond memory safety: a found position really holds the marker,
 // TextBetween's result lies in the text, and on ASCII text FindText agrees with a plain byte search.
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 #include "http/TextFunctions.h"
-#include "http/TextSearch.h"
+#include "base/TextSearch.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "http/Cookies.h"
 
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace {
 std::string Text(std::u16string_view s) { return Utf16ToText(s); }

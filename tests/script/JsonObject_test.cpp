@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace {
 

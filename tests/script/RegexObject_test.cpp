@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace {
 

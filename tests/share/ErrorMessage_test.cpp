@@ -1,6 +1,6 @@
 #include "share/ErrorMessage.h"
 
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 
 #include <gtest/gtest.h>
 

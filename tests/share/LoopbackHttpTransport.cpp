@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "http/Cookies.h"
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 #include "tools/testserver/Socket.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "http/HttpRequest.h"
-#include "http/TextCodec.h"
-#include "skin/WinOwners.h"
+#include "base/TextCodec.h"
+#include "base/WinOwners.h"
 #include "tests/support/ChildProcess_win.h"
 #include "tools/simulator/ShareSimulator.h"
 

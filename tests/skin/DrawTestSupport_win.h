@@ -4,7 +4,7 @@
 
 #include "skin/Colour.h"
 #include "skin/Surface.h"
-#include "skin/WinOwners.h"
+#include "base/WinOwners.h"
 
 #include <functional>
 #include <string>

@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "http/TextCodec.h"
-#include "skin/WinOwners.h"
+#include "base/TextCodec.h"
+#include "base/WinOwners.h"
 
 namespace {
 

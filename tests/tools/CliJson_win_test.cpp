@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "http/TextCodec.h"
-#include "skin/WinOwners.h"
+#include "base/TextCodec.h"
+#include "base/WinOwners.h"
 #include "tests/support/ChildProcess_win.h"
 
 namespace {

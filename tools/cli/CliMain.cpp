@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 #include "tools/cli/CliCommand.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "engine/EngineTaskParams.h"
 #include "engine/ProgressFormat.h"
 #include "engine/xldl/XldlCodes.h"
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 #include "tools/cli/CliCommand.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <sys/stat.h>
 
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 #include "script/JsonObject.h"
 #include "tools/cli/CliCommand.h"
 

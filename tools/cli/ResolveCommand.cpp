@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 #include "share/ShareClient.h"
 #include "share/ShareLinkInput.h"
 #include "tools/cli/CliCommand.h"

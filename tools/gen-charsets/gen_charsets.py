@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Generates http/CharsetTables.inc, the tables behind the character sets a web page may declare
-(http/Charsets.cpp): the Windows single-byte sets windows-1250..1258 and the double-byte sets of
+"""Generates base/CharsetTables.inc, the tables behind the character sets a web page may declare
+(base/Charsets.cpp): the Windows single-byte sets windows-1250..1258 and the double-byte sets of
 Japanese (code page 932, "shift_jis"), Korean (949, "euc-kr") and traditional Chinese (950, "big5").
 
 Python's own codecs (cp1250..cp1258, cp932, cp949, cp950) are the trusted converters; before writing

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates http/TextCodecTables.inc, the data behind Quillet's text encoding.
+"""Generates base/TextCodecTables.inc, the data behind Quillet's text encoding.
 
 The encoding is GBK as Windows code page 936 has it (single byte 0x80 is the euro sign) extended by
 GB18030: the two-byte area is GB18030's, which holds every GBK character with exactly its GBK bytes plus

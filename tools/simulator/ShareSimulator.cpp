@@ -5,7 +5,7 @@
 #include <ctime>
 #include <random>
 
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 #include "tools/fileserver/FileContent.h"
 #include "tools/simulator/CaptchaImage.h"
 #include "tools/simulator/SimJson.h"

@@ -7,13 +7,8 @@
 // lends the raw value, `put()` hands the address of a cleared slot to a creating function, `release()`
 // gives ownership away.
 //
-// UniqueResource<Traits> is the generic form: any other module can declare its own handle kinds with it,
-// for example WinHTTP handles:
-//     struct WinHttpTraits { using Type = HINTERNET; static Type Invalid() noexcept { return nullptr; }
-//                            static void Close(Type h) noexcept { WinHttpCloseHandle(h); } };
-//     using UniqueInternet = UniqueResource<WinHttpTraits>;
-// or shorter, for handles whose empty value is null: using UniqueInternet = UniqueNullable<HINTERNET,
-// WinHttpCloseHandle>;
+// The generic owner is UniqueResource (UniqueResource.h); kernel handles are in WinHandles.h, which this
+// header includes, so one include brings every owner a window or drawing module needs.
 #pragma once
 
 #include <windows.h>
@@ -23,68 +18,8 @@
 
 #include <utility>
 
-template <typename Traits>
-class UniqueResource {
-public:
-    using Type = typename Traits::Type;
-
-    UniqueResource() noexcept : value_(Traits::Invalid()) {}
-    explicit UniqueResource(Type value) noexcept : value_(value) {}
-    ~UniqueResource() { reset(); }
-
-    UniqueResource(UniqueResource&& other) noexcept : value_(other.release()) {}
-    UniqueResource& operator=(UniqueResource&& other) noexcept {
-        if (this != &other) reset(other.release());
-        return *this;
-    }
-    UniqueResource(const UniqueResource&) = delete;
-    UniqueResource& operator=(const UniqueResource&) = delete;
-
-    [[nodiscard]] Type get() const noexcept { return value_; }
-    [[nodiscard]] bool valid() const noexcept { return value_ != Traits::Invalid(); }
-    explicit operator bool() const noexcept { return valid(); }
-
-    // Closes what is held and takes `value` instead.
-    void reset(Type value = Traits::Invalid()) noexcept {
-        Type old = std::exchange(value_, value);
-        if (old != Traits::Invalid()) Traits::Close(old);
-    }
-    // Gives up ownership without closing.
-    [[nodiscard]] Type release() noexcept { return std::exchange(value_, Traits::Invalid()); }
-    // For creating functions with an out-parameter: closes what is held and returns the empty slot.
-    [[nodiscard]] Type* put() noexcept {
-        reset();
-        return &value_;
-    }
-
-private:
-    Type value_;
-};
-
-// Traits for the common case: the empty value is null and one function closes.
-template <typename T, auto CloseFunction>
-struct NullableTraits {
-    using Type = T;
-    static constexpr Type Invalid() noexcept { return nullptr; }
-    static void Close(Type value) noexcept { CloseFunction(value); }
-};
-template <typename T, auto CloseFunction>
-using UniqueNullable = UniqueResource<NullableTraits<T, CloseFunction>>;
-
-// ---- kernel objects ---------------------------------------------------------------------------------------
-// Threads, events, waitable timers, mutexes, processes: null means "none".
-using UniqueHandle = UniqueNullable<HANDLE, CloseHandle>;
-
-// CreateFileW and FindFirstFileW report failure as INVALID_HANDLE_VALUE, not null.
-struct FileHandleTraits {
-    using Type = HANDLE;
-    static Type Invalid() noexcept { return INVALID_HANDLE_VALUE; }
-    static void Close(Type value) noexcept { CloseHandle(value); }
-};
-using UniqueFileHandle = UniqueResource<FileHandleTraits>;
-
-using UniqueModule = UniqueNullable<HMODULE, FreeLibrary>;
-using UniqueHGlobal = UniqueNullable<HGLOBAL, GlobalFree>;
+#include "base/ScopeExit.h"
+#include "base/WinHandles.h"
 
 // ---- GDI --------------------------------------------------------------------------------------------------
 // A DC we created (CreateCompatibleDC, CreateDCW). Never use this for GetDC: see WindowDc.
@@ -308,22 +243,4 @@ public:
 
 private:
     HRESULT result_;
-};
-
-// ---- anything else ----------------------------------------------------------------------------------------
-// Runs a function when the scope ends (for the rare clean-up that is not a handle).
-template <typename F>
-class ScopeExit {
-public:
-    explicit ScopeExit(F f) noexcept : f_(std::move(f)) {}
-    ~ScopeExit() {
-        if (armed_) f_();
-    }
-    ScopeExit(const ScopeExit&) = delete;
-    ScopeExit& operator=(const ScopeExit&) = delete;
-    void dismiss() noexcept { armed_ = false; }
-
-private:
-    F f_;
-    bool armed_ = true;
 };

@@ -1,4 +1,4 @@
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 
 #include <gtest/gtest.h>
 

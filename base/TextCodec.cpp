@@ -1,4 +1,4 @@
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 
 #include <array>
 #include <cstddef>
@@ -7,7 +7,7 @@
 
 namespace {
 
-#include "http/TextCodecTables.inc"
+#include "base/TextCodecTables.inc"
 
 constexpr char32_t kReplacement = 0xFFFD;
 constexpr uint32_t kBmpFourByteCount = 39420;     // linear indexes 0x81308130..0x8431A439

@@ -1,9 +1,9 @@
 // Decoding a page from its declared character set into our text; compared in UTF-8 for readability.
-#include "http/Charsets.h"
+#include "base/Charsets.h"
 
 #include <gtest/gtest.h>
 
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 
 using namespace std::string_literals;
 

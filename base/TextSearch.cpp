@@ -1,6 +1,6 @@
-#include "http/TextSearch.h"
+#include "base/TextSearch.h"
 
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace {
 

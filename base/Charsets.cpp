@@ -1,12 +1,12 @@
-#include "http/Charsets.h"
+#include "base/Charsets.h"
 
 #include <cstdint>
 
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace {
 
-#include "http/CharsetTables.inc"
+#include "base/CharsetTables.inc"
 
 constexpr char16_t kLeadMark = 0xFFFF;
 constexpr char16_t kReplacement = 0xFFFD;

@@ -1,6 +1,6 @@
 // Our own tables against the platform's code page 936: every character GBK holds must keep exactly the
 // bytes Windows gives it, in both directions.
-#include "http/TextCodec.h"
+#include "base/TextCodec.h"
 
 #include <windows.h>
 
