@@ -21,7 +21,8 @@ void DrawImageTransparent(Gdiplus::GpGraphics* graphics, Gdiplus::GpImage* image
                           std::optional<UiRect> source = std::nullopt, int transparency = 0);
 
 // Nine-slice stretch: the corners are copied unscaled, the edges stretched along their length, the centre
-// both ways. Pieces that come out empty (destination smaller than the margins) are skipped.
+// both ways. Pieces that come out empty (destination smaller than the margins) are skipped; a picture
+// smaller than its margins is stretched whole.
 void DrawNineGrid(Gdiplus::GpGraphics* graphics, Gdiplus::GpImage* image, UiRect destination, UiMargins margins);
 
 // Draws an icon at (x, y), in its own size unless a width and height are given.

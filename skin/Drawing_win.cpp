@@ -155,6 +155,12 @@ void DrawNineGrid(GpGraphics* graphics, GpImage* image, UiRect to, UiMargins m) 
     const int l = m.left, t = m.top, r = m.right, b = m.bottom;
     UniqueGpImageAttributes attributes = MirroredEdges();
     auto piece = [&](UiRect dst, UiRect src) { DrawSlice(graphics, image, attributes.get(), dst, src); };
+    if (iw < l + r || ih < t + b) {
+        // A picture smaller than its own margins has no middle to stretch (its slices would have negative
+        // sizes): the whole picture is stretched instead.
+        piece(to, {0, 0, iw, ih});
+        return;
+    }
     // corners, unscaled
     piece({x, y, l, t}, {0, 0, l, t});
     piece({x + w - r, y, r, t}, {iw - r, 0, r, t});

@@ -5,6 +5,7 @@
 #include "skin/Colour.h"
 #include "skin/Surface.h"
 #include "base/WinOwners.h"
+#include "tests/support/GuiTestKit_win.h"
 
 #include <functional>
 #include <string>
@@ -18,5 +19,4 @@ UniqueGpBitmap MakeBitmap(int width, int height, const std::function<ArgbColour(
 // The surface's pixels without their alpha byte (GDI+ drawing through a DC leaves the alpha undefined).
 inline WinColour Rgb(const Surface& s, int x, int y) { return s.Pixel(x, y) & 0x00FFFFFFu; }
 
-// Writes the surface as an opaque PNG; creates the directory. Returns false with nothing written on failure.
-bool SaveSurfacePng(const Surface& surface, const std::wstring& path);
+// SaveSurfacePng and the other picture writers are in the GUI test kit.
