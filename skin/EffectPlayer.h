@@ -12,7 +12,9 @@
 // are clamped to their bounds and a run finishes on reaching the bound, so a run always ends.
 //
 // Frames go to a layered window. A window that is not layered is made layered for the run and given its
-// style back when the run ends (WM_PAINT shows it again).
+// style back when the run ends (WM_PAINT shows it again). Frames move and resize the window itself; a run
+// that ends, or is stopped, with the window off its own rectangle puts it back there (invisible after a
+// hide), so the next run starts from the right place.
 #pragma once
 
 #include <windows.h>
@@ -60,7 +62,8 @@ public:
     // Frames presented since Start (for tests and the benchmark).
     [[nodiscard]] int FramesPresented() const;
     // The canvas of the last frame (snapshot, or the work canvas it was drawn on), for tests that read
-    // pixels; null before the first frame.
+    // pixels; null before the first frame, and after the run's end when it was a work canvas (those live
+    // for one run).
     [[nodiscard]] HDC LastFrameDc() const;
 
 private:
