@@ -126,6 +126,14 @@ void TickTimer(HWND window, UINT_PTR id, int count) {
     for (int i = 0; i < count; ++i) SendMessageW(window, WM_TIMER, id, 0);
 }
 
+void TickControl(ControlHandle control, std::intptr_t timerId, int count) {
+    for (int i = 0; i < count; ++i) {
+        const UINT_PTR systemId = ControlTimerSystemId(control, timerId);
+        if (!systemId) return;
+        DispatchControlTimer(systemId, false);
+    }
+}
+
 void PumpMessages() {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {

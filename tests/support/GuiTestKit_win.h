@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "controls/SkinControl.h"
 #include "skin/Colour.h"
 #include "skin/SkinWindow.h"
 #include "skin/Surface.h"
@@ -61,6 +62,9 @@ void TypeText(HWND window, std::u16string_view text);
 // ---- time ----------------------------------------------------------------------------------------------
 // Delivers `count` WM_TIMER messages with that id to the window, as if the timer had fired.
 void TickTimer(HWND window, UINT_PTR id, int count = 1);
+// Delivers `count` ticks of a control's timer (its own id, e.g. -1 for the fade-in) through the timer table,
+// as the system's timer would. Nothing happens when the control has no such timer.
+void TickControl(ControlHandle control, std::intptr_t timerId, int count = 1);
 // Handles every message waiting for this thread (no waiting).
 void PumpMessages();
 // Handles messages until `condition` holds or `timeoutMs` passes; true when it held. For what only the
