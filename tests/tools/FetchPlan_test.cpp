@@ -9,12 +9,8 @@
 namespace {
 
 ShareFileRecord Entry(const char* path, const char* name, bool dir, const char* size = "1", const char* dlink = "") {
-    ShareFileRecord r;
-    r.path = Utf8ToText(path);
-    r.server_filename = Utf8ToText(name);
-    r.isdir = dir ? "1" : "0";
-    r.size = size;
-    r.dlink = dlink;
+    ShareFileRecord r{.server_filename = Utf8ToText(name), .size = std::string(size), .isdir = std::string(dir ? "1" : "0"),
+                      .path = Utf8ToText(path), .dlink = std::string(dlink)};
     return r;
 }
 
