@@ -34,6 +34,22 @@ const std::string& CodeWanted() { return Phrase(2); }
 
 bool Contains(std::string_view text, std::string_view what) { return FindText(text, what) > 0; }
 
+// The paths the loops over a page's or a listing's entries read, parsed once.
+JsonPath PathOf(std::string_view text) {
+    JsonPath path;
+    JsonPath::Parse(text, path);
+    return path;
+}
+struct EntryPaths {
+    JsonPath pageList = PathOf("file_list.list"), list = PathOf("list");
+    JsonPath size = PathOf("size"), path = PathOf("path"), fsId = PathOf("fs_id"), isdir = PathOf("isdir"),
+             appId = PathOf("app_id"), parentPath = PathOf("parent_path"), name = PathOf("server_filename");
+};
+const EntryPaths& Paths() {
+    static const EntryPaths paths;
+    return paths;
+}
+
 int ToInt(std::string_view text) {
     std::string s(text);
     return static_cast<int>(std::strtol(s.c_str(), nullptr, 10));
@@ -185,19 +201,19 @@ int ShareClient::ListDirectoryAt(std::string_view uk, std::string_view shareid, 
         std::string firstId = m > 0 ? json.Get("list[0].fs_id", true) : std::string();
         if (page > 1 && !firstId.empty() && firstId == previousFirstId) break;  // a service ignoring page
         previousFirstId = firstId;
+        const EntryPaths& p = Paths();
         for (int i = 0; i < m; ++i) {
             if (records.size() >= static_cast<std::size_t>(maxEntries_)) {
                 NoteListingFailure(kListTruncated, dir);
                 return result != 0 ? result : kListTruncated;
             }
-            std::string e = "list[" + std::to_string(i);
             ShareFileRecord record;
-            record.size = json.Get(e + "].size");
-            record.path = json.Get(e + "].path");
-            record.fs_id = json.Get(e + "].fs_id", true);
-            record.isdir = json.Get(e + "].isdir");
+            record.size = json.GetAt(p.list, i, p.size);
+            record.path = json.GetAt(p.list, i, p.path);
+            record.fs_id = json.GetAt(p.list, i, p.fsId, true);
+            record.isdir = json.GetAt(p.list, i, p.isdir);
             record.app_id = kAppId;
-            record.server_filename = json.Get(e + "].server_filename");
+            record.server_filename = json.GetAt(p.list, i, p.name);
             records.push_back(record);
             if (record.isdir != "1") continue;
             int below = depth < maxFolderDepth_ ? ListDirectoryAt(uk, shareid, record.path, records, depth + 1)
@@ -275,17 +291,17 @@ int ShareClient::ResolveShare(std::string& shareUrl, std::vector<ShareFileRecord
             NoteListingFailure(kListTruncated, "/");
         }
         records.resize(static_cast<std::size_t>(listed));
+        const EntryPaths& p = Paths();
         for (int i = 0; i < listed; ++i) {
-            std::string e = "file_list.list[" + std::to_string(i);
             ShareFileRecord& r = records[static_cast<std::size_t>(i)];
-            r.size = json.Get(e + "].size");
-            r.path = json.Get(e + "].path");
-            r.fs_id = json.Get(e + "].fs_id", true);
-            r.isdir = json.Get(e + "].isdir");
-            r.app_id = json.Get(e + "].app_id");
-            r.parent_path = json.Get(e + "].parent_path");
+            r.size = json.GetAt(p.pageList, i, p.size);
+            r.path = json.GetAt(p.pageList, i, p.path);
+            r.fs_id = json.GetAt(p.pageList, i, p.fsId, true);
+            r.isdir = json.GetAt(p.pageList, i, p.isdir);
+            r.app_id = json.GetAt(p.pageList, i, p.appId);
+            r.parent_path = json.GetAt(p.pageList, i, p.parentPath);
             r.parent_dir = UrlDecode(r.parent_path, true);
-            r.server_filename = json.Get(e + "].server_filename");
+            r.server_filename = json.GetAt(p.pageList, i, p.name);
             if (r.isdir == "1") {
                 std::string dir = r.path;  // r does not survive the appends
                 ListDirectory(uk, shareid, dir, records);
