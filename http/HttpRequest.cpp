@@ -98,8 +98,7 @@ private:
         if (!ok) *statusText_ = HttpFailureText(failure);
         return ok;
     }
-    std::string ReadBody();
-    std::string TextOfBody(const std::string& bodyBytes);
+    std::string TextOfBody(const std::string& bodyBytes, std::string_view headerBlock);
 
     HttpTransport& transport_;
     std::string url_;
@@ -183,13 +182,21 @@ std::string Exchange::Run() {
     if (!Stage(transport_.SendRequest(request.get(), body_), 711)) return {};
     if (!Stage(transport_.ReceiveResponse(request.get()), 712)) return {};
 
-    // 14. the body (a read failure keeps what came before it and the exchange goes on)
+    // 14. the body (a read failure keeps what came before it and the exchange goes on). Never more than
+    // kHttpMaxBodyBytes: a body that offers more is cut there and counts as a failed read, and no buffer is
+    // larger than what may still be kept, whatever size the transport announces.
     std::string bodyBytes;
     bool readFailed = false;
     for (;;) {
         std::uint32_t available = 0;
         if (!transport_.QueryDataAvailable(request.get(), available) || available < 1) break;
-        std::string buffer(available, '\0');
+        const std::size_t room = kHttpMaxBodyBytes - bodyBytes.size();
+        if (room == 0) {
+            *statusText_ = HttpFailureText(713);
+            readFailed = true;
+            break;
+        }
+        std::string buffer(std::min<std::size_t>(available, room), '\0');
         std::uint32_t read = 0;
         if (!transport_.ReadData(request.get(), buffer, read)) {
             *statusText_ = HttpFailureText(713);
@@ -221,17 +228,20 @@ std::string Exchange::Run() {
 
     // 18. the bytes, 19. the text
     *rawBody_ = bodyBytes;
-    std::string text = TextOfBody(bodyBytes);
+    std::string text = TextOfBody(bodyBytes, headerBlock);
     transport_.ProcessPendingMessages();
     return text;
 }
 
 // The body as our text: up to its first NUL byte as it stands, or decoded from the character set that a
-// meta tag in its first 1024 bytes declares. "gbk" and "gb2312" exactly as written are our own encoding
-// already; an unknown name leaves the text as it is.
-std::string Exchange::TextOfBody(const std::string& bodyBytes) {
+// meta tag in its first 1024 bytes declares, or, without such a tag, the Content-Type header. A JSON
+// answer names its charset only in the header; read as GBK, its UTF-8 names would turn into other
+// characters and every folder path taken from it would lead nowhere. "gbk" and "gb2312" exactly as
+// written are our own encoding already; an unknown name leaves the text as it is.
+std::string Exchange::TextOfBody(const std::string& bodyBytes, std::string_view headerBlock) {
     std::string text = bodyBytes.substr(0, bodyBytes.find('\0'));
     std::string charset = DeclaredCharset(text);
+    if (charset.empty()) charset = HeaderCharset(headerBlock);
     if (charset.empty() || charset == "gbk" || charset == "gb2312") return text;
     if (std::optional<std::string> decoded = DecodeCharset(charset, bodyBytes)) return *decoded;
     return text;
@@ -259,6 +269,33 @@ std::string DeclaredCharset(std::string_view text) {
     RegexObject regex;
     if (!regex.Execute(kMetaCharsetPattern, text.substr(0, kCharsetWindow))) return {};
     return regex.SubMatchText(1, 1);
+}
+
+std::string HeaderCharset(std::string_view headerBlock) {
+    int at = FindText(headerBlock, "\r\nContent-Type:", 1, true);
+    if (at == -1) return {};
+    std::size_t start = static_cast<std::size_t>(at - 1) + 15;
+    std::string_view value = headerBlock.substr(start, headerBlock.find("\r\n", start) - start);
+    int name = FindText(value, "charset", 1, true);
+    if (name == -1) return {};
+    std::size_t pos = static_cast<std::size_t>(name - 1) + 7;
+    while (pos < value.size() && (value[pos] == ' ' || value[pos] == '\t')) ++pos;
+    if (pos >= value.size() || value[pos] != '=') return {};
+    ++pos;
+    while (pos < value.size() && (value[pos] == ' ' || value[pos] == '\t' || value[pos] == '"' || value[pos] == '\'')) ++pos;
+    std::size_t end = pos;
+    auto nameChar = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+               c == '.' || c == ':';
+    };
+    while (end < value.size() && nameChar(value[end])) ++end;
+    return std::string(value.substr(pos, end - pos));
+}
+
+int HttpFailureNumber(std::string_view statusText) {
+    for (const Failure& f : kFailures)
+        if (statusText == HttpFailureText(f.number)) return f.number;
+    return 0;
 }
 
 std::string HttpFailureText(int number) {

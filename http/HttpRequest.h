@@ -5,8 +5,13 @@
 // variables. The caller's header lines are completed with fixed defaults (BuildRequestHeaders), the whole
 // body is read, the response header block goes through the header rules of Cookies.h (status text,
 // returned cookies, redirect target), the returned cookies are merged into the caller's jar when one is
-// given, and the body comes back as our text, converted first when an HTML meta tag in its first 1024
-// bytes declares another character set (Charsets.h).
+// given, and the body comes back as our text, converted first from the character set it is declared in
+// (Charsets.h): by an HTML meta tag in its first 1024 bytes, or else by the charset parameter of the
+// Content-Type header (how JSON answers say it); a body that declares neither stays as it came (GBK).
+//
+// A body is read into memory, so its size is bounded (kHttpMaxBodyBytes, far above any page or listing):
+// an answer that goes on beyond it ends there with the failure of a cut read (713), so that an endless or
+// huge answer cannot exhaust a 32-bit process.
 //
 // Failures are values: a failing stage writes a numbered text ("701 解析URL地址失败!" ...) into statusText and
 // the result is empty text. The operations of the platform (WinHTTP) are reached through HttpTransport,
@@ -68,6 +73,16 @@ std::string BuildRequestHeaders(std::string_view extraHeaders, const std::string
 // is none.
 std::string DeclaredCharset(std::string_view text);
 
+// The charset parameter of the Content-Type line of a response header block ("application/json;
+// charset=UTF-8" gives "UTF-8"; quotes around the name are dropped); empty when there is none.
+std::string HeaderCharset(std::string_view headerBlock);
+
+// The most body bytes one exchange keeps: 64 MiB.
+constexpr std::size_t kHttpMaxBodyBytes = std::size_t{64} << 20;
+
 // The numbered failure texts, in our encoding: FailureText(701) is "701 解析URL地址失败!". Empty for a number
 // that has no text (706 among them).
 std::string HttpFailureText(int number);
+// The number of a numbered failure text (713 for "713 读取数据失败!"); 0 for any other text, such as a
+// status line's "200 OK".
+int HttpFailureNumber(std::string_view statusText);

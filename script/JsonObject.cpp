@@ -86,6 +86,31 @@ std::string JsonObject::Get(std::string_view path, bool asJson) const {
     return asJson ? v->JsonText() : v->PlainText();
 }
 
+std::string JsonObject::Get(const JsonPath& path, bool asJson) const {
+    if (path.empty()) return {};
+    JsonValue scratch;
+    const JsonValue* v = path.Read(document_, scratch);
+    if (v == nullptr) return {};
+    return asJson ? v->JsonText() : v->PlainText();
+}
+
+std::string JsonObject::GetAt(const JsonPath& array, int index, const JsonPath& field, bool asJson) const {
+    JsonValue scratch;
+    const JsonValue* a = array.Read(document_, scratch);
+    if (a != nullptr && a->kind() == JsonValue::Kind::Array && index >= 0 &&
+        static_cast<size_t>(index) < a->elements().size()) {
+        const JsonValue& element = a->elements()[static_cast<size_t>(index)];
+        const JsonValue* v = field.empty() ? &element : field.Read(element, scratch);
+        if (v == nullptr) return {};
+        return asJson ? v->JsonText() : v->PlainText();
+    }
+    // anything else (an object with numeric names, an index out of range) by the general rules
+    JsonPath whole = array;
+    whole.Append(JsonPath::Element(index));
+    whole.Append(field);
+    return Get(whole, asJson);
+}
+
 JsonObject JsonObject::Holding(const JsonValue* value) {
     JsonObject object;
     if (value == nullptr || value->IsNullish()) object.document_ = JsonValue::Null();

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "script/JsonPath.h"
 #include "script/JsonReader.h"
 #include "script/JsonValue.h"
 
@@ -51,6 +52,11 @@ public:
     std::string GetJson(std::string_view path) const;
     // Plain form, or the JSON form with asJson. An empty path names nothing and gives empty text.
     std::string Get(std::string_view path, bool asJson = false) const;
+    // The same for paths parsed once (JsonPath::Parse), for loops that read the same fields of many
+    // elements: GetAt(list, i, size) is Get("list[i].size") without building and parsing that text for
+    // every element and field.
+    std::string Get(const JsonPath& path, bool asJson = false) const;
+    std::string GetAt(const JsonPath& array, int index, const JsonPath& field, bool asJson = false) const;
     // A new object holding a JSON copy of the value at the path (null when there is none).
     JsonObject GetObject(std::string_view path) const;
     // Members of the object or elements of the array at the path (the document when empty); else 0.

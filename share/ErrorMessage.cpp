@@ -1,6 +1,7 @@
 #include "share/ErrorMessage.h"
 
 #include "base/TextCodec.h"
+#include "http/HttpRequest.h"
 
 #include <iterator>
 
@@ -36,6 +37,7 @@ constexpr Entry kMessages[] = {
     {-33, u8"一次支持操作999个，减点试试吧"},
     {-62, u8"访问验证码错误"},
     {-70, u8"你分享的文件中包含病毒或疑似病毒，为了你和他人的数据安全，换个文件分享吧"},
+    {-996, u8"自定义错误代码,文件或文件夹层数超过上限,列表不完整"},
     {-997, u8"自定义错误代码,该链接已失效"},
     {-998, u8"自定义错误代码,JSON解析失败"},
     {-999, u8"自定义错误代码,常量设置不正确"},
@@ -55,5 +57,7 @@ std::string ErrorMessage(int errorNumber) {
     for (const Entry& entry : kMessages) {
         if (entry.number == errorNumber) return Utf8ToText(entry.text);
     }
+    // a listing request that failed on its way reports the request's own numbered failure
+    if (std::string failure = HttpFailureText(errorNumber); !failure.empty()) return failure;
     return Utf8ToText(u8"未知错误ID:") + std::to_string(errorNumber);
 }

@@ -1,6 +1,8 @@
 // ErrorMessage — the text the user is shown for an error number of the share service (its errno, 0 for
-// success) or for one of our own numbers: -997 the link no longer exists, -998 the page data could not be
-// parsed, -999 a captcha was requested for a number that needs none.
+// success) or for one of our own numbers: -996 the list was cut at its bound on entries or folder depth,
+// -997 the link no longer exists, -998 the page data (or a listing) could not be parsed, -999 a captcha was
+// requested for a number that needs none, and 700 to 713 a request that failed on its way (HttpRequest's
+// numbered failures, "713 读取数据失败!").
 #pragma once
 
 #include <string>

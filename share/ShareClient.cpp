@@ -15,7 +15,10 @@ namespace {
 constexpr const char* kAppId = "250528";
 constexpr int kListPageSize = 100;       // entries the service gives per listing page at most
 constexpr int kMaxListPages = 10000;     // a service that never gives a short page stops somewhere
-constexpr int kMaxFolderDepth = 64;      // a listing that names a folder inside itself must not recurse forever
+
+// A request that failed on its way (not sent, no answer in time, the answer cut short) may well succeed a
+// second time; an errno or a malformed answer would only be repeated.
+bool WorthRetrying(int httpFailure) { return httpFailure == 711 || httpFailure == 712 || httpFailure == 713; }
 
 const std::string& Phrase(int which) {
     static const std::string phrases[] = {
@@ -30,6 +33,22 @@ const std::string& LinkGone() { return Phrase(1); }
 const std::string& CodeWanted() { return Phrase(2); }
 
 bool Contains(std::string_view text, std::string_view what) { return FindText(text, what) > 0; }
+
+// The paths the loops over a page's or a listing's entries read, parsed once.
+JsonPath PathOf(std::string_view text) {
+    JsonPath path;
+    JsonPath::Parse(text, path);
+    return path;
+}
+struct EntryPaths {
+    JsonPath pageList = PathOf("file_list.list"), list = PathOf("list");
+    JsonPath size = PathOf("size"), path = PathOf("path"), fsId = PathOf("fs_id"), isdir = PathOf("isdir"),
+             appId = PathOf("app_id"), parentPath = PathOf("parent_path"), name = PathOf("server_filename");
+};
+const EntryPaths& Paths() {
+    static const EntryPaths paths;
+    return paths;
+}
 
 int ToInt(std::string_view text) {
     std::string s(text);
@@ -137,10 +156,34 @@ int ShareClient::ListDirectory(std::string_view uk, std::string_view shareid, st
     return ListDirectoryAt(uk, shareid, dir, records, 0);
 }
 
+int ShareClient::NoteListingFailure(int error, std::string_view dir) {
+    if (error != 0 && listingFailure_.error == 0) listingFailure_ = ListingFailure{error, std::string(dir)};
+    return error;
+}
+
+int ShareClient::FetchListingPage(const std::string& url, JsonObject& json) {
+    for (int attempt = 1;; ++attempt) {
+        std::string status;
+        std::string answer = HttpRequest(*transport_, {.url = url, .cookies = &cookies_, .statusText = &status});
+        const int failure = HttpFailureNumber(status);
+        if (failure != 0) {
+            if (attempt == 1 && WorthRetrying(failure)) continue;
+            return failure;
+        }
+        if (int e = ReadErrno(answer); e != 0) return e;
+        // Whatever is not an object with a list (an error page, a cut or garbled answer) lists nothing, and
+        // must not pass for an empty folder.
+        if (!json.Parse(answer) || json.TypeOf("list") != JsonObject::kTypeArray) return -998;
+        return 0;
+    }
+}
+
 int ShareClient::ListDirectoryAt(std::string_view uk, std::string_view shareid, std::string_view dir,
                                  std::vector<ShareFileRecord>& records, int depth) {
     // A folder holds more than one page when it has more than kListPageSize entries: ask for the next page
-    // until one comes back short (or fails), so no entry is silently left out.
+    // until one comes back short, so no entry is silently left out. A failed page ends this folder (its
+    // later pages would be asked for from a list we no longer know the position in) but not its siblings.
+    if (records.size() >= static_cast<std::size_t>(maxEntries_)) return NoteListingFailure(kListTruncated, dir);
     int result = 0;
     std::string previousFirstId;
     for (int page = 1; page <= kMaxListPages; ++page) {
@@ -149,30 +192,35 @@ int ShareClient::ListDirectoryAt(std::string_view uk, std::string_view shareid, 
                                 "&num=" + std::to_string(kListPageSize) + "&dir=" + DirParameter(dir) + "&t=0." +
                                 RandomDigits(16) + "&bdstoken=null&channel=chunlei&clienttype=0&web=1&app_id=" +
                                 kAppId + "&logid=" + MakeLogId();
-        std::string answer = HttpRequest(*transport_, {.url = url, .cookies = &cookies_});
-
         JsonObject json;
-        json.Parse(answer);
+        if (int failure = FetchListingPage(url, json); failure != 0) {
+            NoteListingFailure(failure, dir);
+            return result != 0 ? result : failure;
+        }
         int m = ToInt(json.Get("list.length"));
         std::string firstId = m > 0 ? json.Get("list[0].fs_id", true) : std::string();
         if (page > 1 && !firstId.empty() && firstId == previousFirstId) break;  // a service ignoring page
         previousFirstId = firstId;
+        const EntryPaths& p = Paths();
         for (int i = 0; i < m; ++i) {
-            std::string e = "list[" + std::to_string(i);
-            ShareFileRecord record;
-            record.size = json.Get(e + "].size");
-            record.path = json.Get(e + "].path");
-            record.fs_id = json.Get(e + "].fs_id", true);
-            record.isdir = json.Get(e + "].isdir");
-            record.app_id = kAppId;
-            record.server_filename = json.Get(e + "].server_filename");
-            records.push_back(record);
-            if (record.isdir == "1" && depth < kMaxFolderDepth) {
-                ListDirectoryAt(uk, shareid, record.path, records, depth + 1);
+            if (records.size() >= static_cast<std::size_t>(maxEntries_)) {
+                NoteListingFailure(kListTruncated, dir);
+                return result != 0 ? result : kListTruncated;
             }
+            ShareFileRecord record;
+            record.size = json.GetAt(p.list, i, p.size);
+            record.path = json.GetAt(p.list, i, p.path);
+            record.fs_id = json.GetAt(p.list, i, p.fsId, true);
+            record.isdir = json.GetAt(p.list, i, p.isdir);
+            record.app_id = kAppId;
+            record.server_filename = json.GetAt(p.list, i, p.name);
+            records.push_back(record);
+            if (record.isdir != "1") continue;
+            int below = depth < maxFolderDepth_ ? ListDirectoryAt(uk, shareid, record.path, records, depth + 1)
+                                                : NoteListingFailure(kListTruncated, record.path);
+            if (result == 0) result = below;
         }
-        result = ReadErrno(answer);
-        if (result != 0 || m < kListPageSize) break;
+        if (m < kListPageSize) break;
     }
     return result;
 }
@@ -233,20 +281,27 @@ int ShareClient::ResolveShare(std::string& shareUrl, std::vector<ShareFileRecord
     const std::string logid = MakeLogId();
     const int n = ToInt(json.Get("file_list.list.length"));
 
-    // Filling: only a new resolution builds the list; a list left by an earlier call is completed.
+    // Filling: only a new resolution builds the list; a list left by an earlier call is completed (and what
+    // its listings missed is still remembered).
+    if (records.empty()) listingFailure_ = ListingFailure{};
     if (records.empty() && n >= 1) {
-        records.resize(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            std::string e = "file_list.list[" + std::to_string(i);
+        int listed = n;
+        if (listed > maxEntries_) {
+            listed = maxEntries_;
+            NoteListingFailure(kListTruncated, "/");
+        }
+        records.resize(static_cast<std::size_t>(listed));
+        const EntryPaths& p = Paths();
+        for (int i = 0; i < listed; ++i) {
             ShareFileRecord& r = records[static_cast<std::size_t>(i)];
-            r.size = json.Get(e + "].size");
-            r.path = json.Get(e + "].path");
-            r.fs_id = json.Get(e + "].fs_id", true);
-            r.isdir = json.Get(e + "].isdir");
-            r.app_id = json.Get(e + "].app_id");
-            r.parent_path = json.Get(e + "].parent_path");
+            r.size = json.GetAt(p.pageList, i, p.size);
+            r.path = json.GetAt(p.pageList, i, p.path);
+            r.fs_id = json.GetAt(p.pageList, i, p.fsId, true);
+            r.isdir = json.GetAt(p.pageList, i, p.isdir);
+            r.app_id = json.GetAt(p.pageList, i, p.appId);
+            r.parent_path = json.GetAt(p.pageList, i, p.parentPath);
             r.parent_dir = UrlDecode(r.parent_path, true);
-            r.server_filename = json.Get(e + "].server_filename");
+            r.server_filename = json.GetAt(p.pageList, i, p.name);
             if (r.isdir == "1") {
                 std::string dir = r.path;  // r does not survive the appends
                 ListDirectory(uk, shareid, dir, records);
@@ -274,5 +329,6 @@ int ShareClient::ResolveShare(std::string& shareUrl, std::vector<ShareFileRecord
         if (e != 0) return e;
         r.dlink = StripSlashes(TextBetween(answer, "dlink\":\"", "\""));
     }
-    return 0;
+    // Every address is in; a folder that could not be listed still makes the list incomplete.
+    return listingFailure_.error;
 }

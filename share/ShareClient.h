@@ -11,12 +11,18 @@
 //       when it cannot be read); the sekey is the BDCLND cookie's value;
 //   R5  GET /share/list for every shared folder, page after page, depth first;
 //   R6  POST /api/sharedownload for every file from `index` on: its dlink.
+// A folder whose listing fails (an errno, a cut connection or time-out even after one retry, an answer that
+// is not a listing) does not stop the resolution: the rest is listed and every address fetched, but the
+// first such failure is kept (FirstListingFailure) and becomes the result when everything else succeeded,
+// so a list with missing entries never passes for complete. One resolution holds at most kMaxEntries
+// entries and kMaxFolderDepth levels of folders; reaching either is such a failure too (kListTruncated).
 // The service host is the host and port of the link as typed; every request to it goes over plain http.
 // The cookie jar travels with every request but the captcha's; -62 (verification) and -20 (download
 // address) ask for a captcha, which FetchCaptcha fetches; the characters go into the next ResolveShare.
 //
-// Errors are the service's errno (0 success) or our own -997, -998, -999 (see ErrorMessage). Nothing is
-// locked: one ShareClient serves one thread at a time.
+// Errors are the service's errno (0 success), our own -996 to -999, or the numbered failure (700-713) of a
+// listing request that failed (see ErrorMessage). Nothing is locked: one ShareClient serves one thread at a
+// time.
 #pragma once
 
 #include <string>
@@ -26,9 +32,21 @@
 #include "base/TextCodec.h"
 #include "share/ShareFileRecord.h"
 #include "http/HttpTransport.h"
+#include "script/JsonObject.h"
 
 class ShareClient {
 public:
+    static constexpr int kMaxEntries = 100000;   // records of one resolution, so no service can exhaust memory
+    static constexpr int kMaxFolderDepth = 64;   // a listing that names a folder inside itself ends somewhere
+    static constexpr int kListTruncated = -996;  // the result when either bound cut the list short
+
+    // The first folder whose listing failed in the current resolution: its error number (0: none) and its
+    // path (our text; the share page itself when its own list was cut at kMaxEntries).
+    struct ListingFailure {
+        int error = 0;
+        std::string dir;
+    };
+
     // The transport must outlive the client; SystemHttpTransport() is WinHTTP.
     explicit ShareClient(HttpTransport& transport = SystemHttpTransport());
     virtual ~ShareClient() = default;
@@ -44,7 +62,8 @@ public:
     // R2 and R3: shareUrl becomes the address the short link redirects to; the answer's BDCLND cookie
     // enters the jar. The pending captcha token is sent along with vcode and then forgotten.
     int VerifySharePassword(std::string& shareUrl, std::string_view password, std::string_view vcode = {});
-    // Appends the entries of dir and of every folder below it (depth first) to records.
+    // Appends the entries of dir and of every folder below it (depth first) to records. Returns the first
+    // failure among those listings (0 when every one succeeded).
     int ListDirectory(std::string_view uk, std::string_view shareid, std::string_view dir,
                       std::vector<ShareFileRecord>& records);
     std::string GetCookies() const { return cookies_; }
@@ -61,14 +80,29 @@ public:
 
     // The captcha token FetchCaptcha stored and the next verification or download request will send.
     const std::string& vcode_str() const { return vcode_str_; }
+    // Kept until the next resolution builds a new list, so a resumed one (after a captcha) still reports it.
+    const ListingFailure& FirstListingFailure() const { return listingFailure_; }
+    // Lower bounds than kMaxEntries and kMaxFolderDepth (for tests of what reaching them does).
+    void SetListLimits(int maxEntries, int maxFolderDepth) {
+        maxEntries_ = maxEntries;
+        maxFolderDepth_ = maxFolderDepth;
+    }
 
 private:
     std::string ServiceUrl(std::string_view address) const;
     int ListDirectoryAt(std::string_view uk, std::string_view shareid, std::string_view dir,
                         std::vector<ShareFileRecord>& records, int depth);
+    // One page of a listing, retried once when the connection was cut or timed out. 0 and the parsed
+    // answer, or the failure: the errno, the request's numbered failure, or -998 for an answer that is
+    // not a listing.
+    int FetchListingPage(const std::string& url, JsonObject& json);
+    int NoteListingFailure(int error, std::string_view dir);
 
     HttpTransport* transport_;
     std::string vcode_str_;
     std::string cookies_;
     std::string serviceBase_;  // "http://host[:port]" of the link being resolved
+    ListingFailure listingFailure_;
+    int maxEntries_ = kMaxEntries;
+    int maxFolderDepth_ = kMaxFolderDepth;
 };

@@ -131,7 +131,8 @@ bool FakeHttpTransport::QueryDataAvailable(TransportHandle request, std::uint32_
     Expect(request, kRequest, "QueryDataAvailable");
     calls.push_back("QueryDataAvailable");
     if (Fails(Op::kQueryDataAvailable)) return false;
-    available = piece_ < bodyPieces.size() ? static_cast<std::uint32_t>(bodyPieces[piece_].size()) : 0;
+    available = piece_ < bodyPieces.size() ? static_cast<std::uint32_t>(bodyPieces[piece_].size() - pieceOffset_)
+                                           : endlessOffer;
     return true;
 }
 
@@ -140,9 +141,21 @@ bool FakeHttpTransport::ReadData(TransportHandle request, std::string& buffer, s
     calls.push_back("ReadData " + std::to_string(buffer.size()));
     EXPECT_EQ(buffer, std::string(buffer.size(), '\0')) << "the read buffer is zero-filled";
     if (Fails(Op::kReadData) && reads_++ == failReadAt) return false;
-    const std::string& piece = bodyPieces.at(piece_++);
-    buffer.replace(0, piece.size(), piece);
-    read = static_cast<std::uint32_t>(piece.size());
+    if (piece_ >= bodyPieces.size()) {  // the endless part
+        std::fill(buffer.begin(), buffer.end(), 'x');
+        read = static_cast<std::uint32_t>(buffer.size());
+        return true;
+    }
+    // a buffer smaller than the piece takes its beginning; the rest is offered next time
+    const std::string& piece = bodyPieces.at(piece_);
+    std::size_t n = std::min(buffer.size(), piece.size() - pieceOffset_);
+    buffer.replace(0, n, piece, pieceOffset_, n);
+    read = static_cast<std::uint32_t>(n);
+    pieceOffset_ += n;
+    if (pieceOffset_ == piece.size()) {
+        ++piece_;
+        pieceOffset_ = 0;
+    }
     return true;
 }
 

@@ -24,6 +24,8 @@ public:
     int failReadAt = 0;  // with kReadData failing: the read of piece number failReadAt (0 = the first) fails
     std::string headerBlock = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n";
     std::vector<std::string> bodyPieces;
+    // After the pieces: a body that never ends, offering this many bytes ("x") each time (0: none).
+    std::uint32_t endlessOffer = 0;
 
     // What happened.
     std::vector<std::string> calls;  // "Open 3 http=p:8", "SetOption 63 1", ... in order
@@ -61,5 +63,6 @@ private:
     void Expect(TransportHandle given, TransportHandle expected, const char* operation);
     std::vector<TransportHandle> opened_;
     std::size_t piece_ = 0;
+    std::size_t pieceOffset_ = 0;  // bytes of the current piece already read
     int reads_ = 0;
 };

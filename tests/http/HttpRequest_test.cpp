@@ -377,6 +377,66 @@ TEST(HttpRequestTest, BodyTextIsConvertedFromTheDeclaredCharset) {
     }
 }
 
+TEST(HttpRequestTest, WithoutAMetaTagTheContentTypeHeaderNamesTheCharset) {
+    const std::string namesUtf8 = "{\"list\":[{\"server_filename\":\"\xE8\xB5\x84\xE6\x96\x99\"}]}";  // 资料
+    const std::string namesGbk = "{\"list\":[{\"server_filename\":\"\xD7\xCA\xC1\xCF\"}]}";
+    const std::string zhongUtf8 = "\xE4\xB8\xAD", zhongGbk = "\xD6\xD0";
+    struct Case {
+        const char* name;
+        std::string contentType;  // the header line's value; empty: no Content-Type line
+        std::string body;
+        std::string expected;
+    } cases[] = {
+        {"JSON declared UTF-8 in the header only", "application/json; charset=UTF-8", namesUtf8, namesGbk},
+        {"quoted, spaced, another parameter first", "text/plain; format=x; Charset = \"utf-8\"", namesUtf8, namesGbk},
+        {"neither tag nor header charset: GBK as it came", "application/json", namesGbk, namesGbk},
+        {"no Content-Type line at all", "", namesGbk, namesGbk},
+        {"header says gbk", "application/json; charset=gbk", namesGbk, namesGbk},
+        {"the meta tag wins over the header", "text/html; charset=utf-8",
+         "<meta charset=gbk>" + zhongGbk, "<meta charset=gbk>" + zhongGbk},
+        {"a meta tag the header agrees with", "text/html; charset=utf-8",
+         "<meta charset=utf-8>" + zhongUtf8, "<meta charset=utf-8>" + zhongGbk},
+    };
+    for (const Case& c : cases) {
+        FakeHttpTransport fake;
+        fake.headerBlock = "HTTP/1.1 200 OK\r\n" + (c.contentType.empty() ? "" : "Content-Type: " + c.contentType + "\r\n") +
+                           "Server: x\r\n\r\n";
+        fake.bodyPieces = {c.body};
+        Outputs out;
+        EXPECT_EQ(Call(fake, {.url = "http://h/"}, &out), c.expected) << c.name;
+        EXPECT_EQ(out.rawBody, c.body) << c.name;
+    }
+    EXPECT_EQ(HeaderCharset("HTTP/1.1 200 OK\r\nX-Content-Type: a; charset=big5\r\n\r\n"), "");  // not that line
+    EXPECT_EQ(HeaderCharset("HTTP/1.1 200 OK\r\ncontent-type: text/html;charset='euc-kr'\r\n\r\n"), "euc-kr");
+}
+
+TEST(HttpRequestTest, BodyIsBoundedAndWhatGoesBeyondIsAFailedRead) {
+    const std::size_t cap = kHttpMaxBodyBytes;
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces;
+        std::uint32_t endlessOffer;
+        const char8_t* status;
+    } cases[] = {
+        {"exactly the bound", {std::string(cap - 3, 'a'), "end"}, 0, u8"200 OK"},
+        {"an endless body offered a MiB at a time", {"<html>"}, 1u << 20, u8"713 读取数据失败!"},
+        {"a transport announcing 4 GiB at once", {}, 0xFFFFFFFFu, u8"713 读取数据失败!"},
+    };
+    for (const Case& c : cases) {
+        FakeHttpTransport fake;
+        fake.headerBlock = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n";
+        fake.bodyPieces = c.pieces;
+        fake.endlessOffer = c.endlessOffer;
+        Outputs out;
+        Call(fake, {.url = "http://h/"}, &out);
+        EXPECT_EQ(out.statusText, T(c.status)) << c.name;
+        EXPECT_EQ(out.rawBody.size(), cap) << c.name;
+        for (const std::string& read : fake.Calls("ReadData")) {
+            EXPECT_LE(std::stoull(read.substr(9)), cap) << c.name << ": no buffer beyond the bound";
+        }
+    }
+}
+
 TEST(HttpRequestTest, TextEndsAtTheFirstNulWhileRawBodyKeepsEveryByte) {
     FakeHttpTransport fake;
     fake.bodyPieces = {"ab\0c"s, "d\0"s};

@@ -226,6 +226,43 @@ TEST_F(HttpRequestWinTest, PageIsConvertedFromTheCharsetItsMetaTagDeclares) {
     }
 }
 
+TEST_F(HttpRequestWinTest, JsonDeclaredUtf8OnlyInItsHeaderBecomesOurText) {
+    const std::string utf8 = "{\"errno\":0,\"list\":[{\"server_filename\":\"\xE8\xB5\x84\xE6\x96\x99 \xF0\x9F\x8C\x8A\"}]}";
+    const std::string ours = Utf8ToText(utf8);  // 资料 🌊 in our text (GBK and a four-byte sequence)
+    struct Case {
+        const char* name;
+        std::string contentType;
+        std::string body;
+        std::string expected;
+    } cases[] = {
+        {"charset in the header", "application/json; charset=UTF-8", utf8, ours},
+        {"no charset anywhere: as it came", "application/json", ours, ours},
+    };
+    for (const Case& c : cases) {
+        server.Route("GET", "/api", [&](const Request&) { return Response::Text(200, "OK", c.body, c.contentType); });
+        std::string url = Url("/api");
+        EXPECT_EQ(HttpRequest({.url = url}), c.expected) << c.name;
+    }
+}
+
+TEST_F(HttpRequestWinTest, EndlessBodyStopsAtTheBoundAsAFailedRead) {
+    server.Route("GET", "/endless", [](const Request&) {
+        Response r = Response::Text(200, "OK", "", "application/octet-stream");
+        r.framing = Response::Framing::kCloseDelimited;
+        r.streamBody = [](testserver::ResponseStream& out) {
+            const std::string block(1 << 16, 'e');
+            while (!out.Stopping() && out.Write(block)) {
+            }
+        };
+        return r;
+    });
+    std::string url = Url("/endless");
+    ByteSet body;
+    HttpRequest({.url = url, .statusText = &status, .rawBody = &body});
+    EXPECT_EQ(status, T(u8"713 读取数据失败!"));
+    EXPECT_EQ(body.size(), kHttpMaxBodyBytes);
+}
+
 TEST_F(HttpRequestWinTest, ConnectionResetKeepsTheBytesReadBeforeIt) {
     const std::string body = "<html>" + std::string(5000, 'k');
     server.Route("GET", "/cut", [&](const Request&) {

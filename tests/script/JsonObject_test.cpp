@@ -66,6 +66,37 @@ TEST(JsonObject, PathsFollowJavaScriptMemberRules) {
     EXPECT_EQ(doc.Count("list"), 2) << "a path that is an expression must not have assigned anything";
 }
 
+TEST(JsonObject, ParsedPathsReadWhatTheirTextReads) {
+    JsonObject json;
+    ASSERT_TRUE(json.Parse(kPageData));
+    json.SetValue("byName", "{\"0\":{\"size\":7}}", true);  // an object with numeric member names
+    auto parsed = [](std::string_view text) {
+        JsonPath p;
+        EXPECT_TRUE(JsonPath::Parse(text, p)) << text;
+        return p;
+    };
+    struct Case {
+        const char* array;
+        int index;
+        const char* field;
+        bool asJson;
+    } cases[] = {
+        {"file_list.list", 0, "fs_id", true},  {"file_list.list", 1, "server_filename", false},
+        {"file_list.list", 1, "md5", false},   {"file_list.list", 2, "size", false},  // beyond the end
+        {"file_list.list", -1, "size", false}, {"file_list.list", 0, "", true},       // the element itself
+        {"byName", 0, "size", false},          {"sign", 0, "", false},                // no array there
+        {"nothing", 0, "size", false},         {"file_list.list", 0, "path.length", false},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string(c.array) + "[" + std::to_string(c.index) + "]" +
+                                 (*c.field ? std::string(".") + c.field : std::string());
+        EXPECT_EQ(json.GetAt(parsed(c.array), c.index, parsed(c.field), c.asJson), json.Get(text, c.asJson)) << text;
+        EXPECT_EQ(json.Get(parsed(text), c.asJson), json.Get(text, c.asJson)) << text;
+    }
+    EXPECT_EQ(json.GetAt(parsed("file_list.list"), 0, parsed("fs_id"), true), "1234567890123456789");
+    EXPECT_EQ(json.Get(JsonPath{}), "");  // the empty path names nothing, as its text does
+}
+
 TEST(JsonObject, LeadingBracketReadsAnElementOfAnArrayDocument) {
     JsonObject doc;
     ASSERT_TRUE(doc.Parse(R"([{"path":"/a"},{"path":"/b"}])"));

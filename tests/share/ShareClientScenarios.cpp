@@ -381,3 +381,109 @@ TEST_P(ShareClientTest, CaptchaAtDownloadAddressThenResumed) {
     EXPECT_TRUE(Log("list").empty());
     for (const ShareFileRecord& r : records) EXPECT_NE(r.dlink, "");
 }
+
+TEST_P(ShareClientTest, Utf8AnswersDeclaredOnlyInTheirHeaderKeepEveryNameThroughThreeLevels) {
+    // No meta tag on the page, raw UTF-8 names in the listings: only Content-Type says UTF-8.
+    Serve(R"({"shares": [{"id": "utf8", "headerCharsetOnly": true, "files": [
+        {"name": "资料", "children": [
+            {"name": "🌊 照片", "children": [
+                {"name": "한글 폴더", "children": [{"name": "깊은 곳 🐚.txt", "size": 7}]},
+                {"name": "海.jpg", "size": 8}]},
+            {"name": "说明.txt", "size": 9}]},
+        {"name": "顶层 ✨.txt", "size": 10}]}]})");
+    ASSERT_EQ(Resolve("utf8"), 0);
+    // depth first, each folder by name descending (by UTF-8 bytes: 🌊 before 说, 한 before 海)
+    EXPECT_EQ(Names(), (std::vector<std::string>{"资料", "顶层 ✨.txt", "🌊 照片", "한글 폴더", "깊은 곳 🐚.txt", "海.jpg",
+                                                 "说明.txt"}));
+    EXPECT_EQ(TextToUtf8(records[4].path), "/资料/🌊 照片/한글 폴더/깊은 곳 🐚.txt");
+    std::vector<LogEntry> lists = Log("list");
+    ASSERT_EQ(lists.size(), 3u);
+    EXPECT_EQ(lists[2].Query("dir"), "/资料/🌊 照片/한글 폴더");
+    for (const LogEntry& l : lists) EXPECT_EQ(l.result, 0) << l.note;
+    EXPECT_EQ(Log("download").size(), 4u);
+    for (const ShareFileRecord& r : records) {
+        if (r.isdir == "0") {
+            EXPECT_NE(r.dlink, "") << TextToUtf8(r.path);
+        }
+    }
+    EXPECT_EQ(client->FirstListingFailure().error, 0);
+}
+
+TEST_P(ShareClientTest, FailedListingIsReportedOnceEverythingElseIsResolved) {
+    struct Case {
+        const char* fault;  // the broken folder's scenario keys
+        int result;         // 713 stands for any failure of the request itself (711 to 713)
+        std::size_t requests;  // listing requests for the broken folder
+    } cases[] = {
+        {R"("listErrno": -9)", -9, 1},
+        {R"("listFault": "malformed")", -998, 1},
+        {R"("listFault": "cut")", 713, 2},    // retried once, then counted as failed
+        {R"("listFault": "cutOnce")", 0, 2},  // the retry brings the listing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Serve(std::string(R"({"shares": [{"id": "part", "files": [
+            {"name": "坏", )") + c.fault + R"(, "children": [{"name": "lost.bin", "size": 1}]},
+            {"name": "好", "children": [{"name": "kept.bin", "size": 2}]},
+            {"name": "top.bin", "size": 3}]}]})");
+        shareUrl.clear();
+        records.clear();
+        index = 1;
+        const int result = Resolve("part");
+        if (c.result == 713) {
+            EXPECT_TRUE(result >= 711 && result <= 713) << result;
+        } else {
+            EXPECT_EQ(result, c.result);
+        }
+        const ShareClient::ListingFailure& failure = client->FirstListingFailure();
+        EXPECT_EQ(failure.error, result);
+        EXPECT_EQ(TextToUtf8(failure.dir), c.result == 0 ? "" : "/坏");
+
+        // the sibling folder was listed and every file that was listed got its address
+        std::vector<std::string> dirs;
+        for (const LogEntry& l : Log("list")) dirs.push_back(l.Query("dir").value_or("?"));
+        EXPECT_EQ(std::count(dirs.begin(), dirs.end(), "/坏"), static_cast<long>(c.requests));
+        EXPECT_EQ(std::count(dirs.begin(), dirs.end(), "/好"), 1);
+        EXPECT_EQ(index, static_cast<int>(records.size()) + 1);
+        EXPECT_EQ(Log("download").size(), c.result == 0 ? 3u : 2u);
+        for (const ShareFileRecord& r : records) {
+            if (r.isdir == "0") {
+                EXPECT_NE(r.dlink, "") << TextToUtf8(r.path);
+            }
+        }
+        const std::vector<std::string> names = Names();
+        EXPECT_EQ(std::count(names.begin(), names.end(), "lost.bin"), c.result == 0 ? 1 : 0);
+    }
+}
+
+TEST_P(ShareClientTest, ListBoundsEndTheListingAndAreReported) {
+    struct Case {
+        const char* name;
+        int maxEntries, maxDepth;
+        std::size_t records;
+        std::size_t listings;
+        const char* dir;  // where the bound was met
+    } cases[] = {
+        // 2 top-level folders + 58 of the photos; the photos' second page and the other folder are not asked for
+        {"entries", 60, 64, 60, 1, "/照片"},
+        // everything down to /深/深/深, which is not listed: its file is missing
+        {"depth", 1000, 1, 154, 4, "/深/深/深"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Serve(R"({"shares": [{"id": "big", "files": [
+            {"name": "照片", "children": [{"generate": {"count": 150, "name": "img_{n}.jpg", "size": 100}}]},
+            {"name": "深", "children": [{"name": "深", "children": [{"name": "深", "children": [{"name": "底.txt", "size": 1}]}]}]}]}]})");
+        client->SetListLimits(c.maxEntries, c.maxDepth);
+        shareUrl.clear();
+        records.clear();
+        index = 1;
+        EXPECT_EQ(Resolve("big"), ShareClient::kListTruncated);
+        EXPECT_EQ(client->FirstListingFailure().error, ShareClient::kListTruncated);
+        EXPECT_EQ(TextToUtf8(client->FirstListingFailure().dir), c.dir);
+        EXPECT_EQ(records.size(), c.records);
+        EXPECT_EQ(Log("list").size(), c.listings);
+        EXPECT_EQ(Names().back(), c.records == 60 ? "img_093.jpg" : "深");
+        EXPECT_EQ(index, static_cast<int>(records.size()) + 1);  // every listed file still got its address
+    }
+}

@@ -43,6 +43,11 @@ std::wstring QuoteArgument(const std::wstring& arg) {
 }
 
 ProgramRun RunProgram(const std::wstring& program, const std::vector<std::string>& utf8Args, DWORD timeoutMs) {
+    return RunProgramUntil(program, utf8Args, {}, timeoutMs);
+}
+
+ProgramRun RunProgramUntil(const std::wstring& program, const std::vector<std::string>& utf8Args,
+                           const std::function<bool()>& killWhen, DWORD timeoutMs) {
     ProgramRun run;
     std::wstring commandLine = QuoteArgument(program);
     for (const std::string& arg : utf8Args) {
@@ -74,12 +79,28 @@ ProgramRun RunProgram(const std::wstring& program, const std::vector<std::string
     errWrite.reset();
 
     std::thread errReader([&] { run.err = ReadAll(errRead.get()); });
-    run.out = ReadAll(outRead.get());
-    errReader.join();
-    if (WaitForSingleObject(process.get(), timeoutMs) != WAIT_OBJECT_0) {
-        TerminateProcess(process.get(), 0xFFFFFFFF);
-        return run;
+    std::thread outReader([&] { run.out = ReadAll(outRead.get()); });
+    const DWORD slice = killWhen ? 20 : timeoutMs;
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    bool ended = false;
+    for (;;) {
+        if (WaitForSingleObject(process.get(), slice) == WAIT_OBJECT_0) {
+            ended = true;
+            break;
+        }
+        if (GetTickCount64() >= deadline) break;
+        if (killWhen && killWhen()) {
+            TerminateProcess(process.get(), 0xFFFFFFFE);
+            WaitForSingleObject(process.get(), INFINITE);
+            run.killed = true;
+            ended = true;
+            break;
+        }
     }
+    if (!ended) TerminateProcess(process.get(), 0xFFFFFFFF);
+    outReader.join();  // the pipes close with the program (and with every process that inherited them)
+    errReader.join();
+    if (!ended) return run;
     GetExitCodeProcess(process.get(), &run.exitCode);
     std::erase(run.out, '\r');
     std::erase(run.err, '\r');

@@ -6,3 +6,8 @@ endif()
 if(TARGET tools_tests AND TARGET quillet-cli)
   add_dependencies(tools_tests quillet-cli)
 endif()
+# the plan of quillet-cli fetch is portable: tested in both configurations, with the engine's name rules
+if(TARGET tools_tests)
+  target_sources(tools_tests PRIVATE ${CMAKE_SOURCE_DIR}/tools/cli/FetchPlan.cpp)
+  target_link_libraries(tools_tests PRIVATE xldl_core)
+endif()

@@ -120,6 +120,11 @@ public:
             }
             e.captcha = item.GetBool("captcha");
             e.fileOptions = item.GetString("fileOptions");
+            e.listFault = item.GetString("listFault");
+            if (!e.listFault.empty() && e.listFault != "cut" && e.listFault != "cutOnce" && e.listFault != "malformed") {
+                return Fail(here + ".listFault", "cut, cutOnce or malformed");
+            }
+            e.listErrno = static_cast<int>(item.GetInt("listErrno", 0));
             int index = 0;
             if (!Add(share, std::move(e), parentPath, into, here, &index)) return false;
             if (children) {
@@ -172,6 +177,7 @@ public:
         share.pageMissingTimes = static_cast<int>(v.GetInt("pageMissingTimes", v.GetBool("pageMissingOnce") ? 1 : 0));
         share.captchaAfterWrongCodes = static_cast<int>(v.GetInt("captchaAfterWrongCodes", 0));
         share.downloadCaptcha = v.GetBool("downloadCaptcha");
+        share.headerCharsetOnly = v.GetBool("headerCharsetOnly");
         share.bdstoken = v.GetString("bdstoken", "");
         share.pageData = v.GetString("pageData", "ok");
         if (share.pageData != "ok" && share.pageData != "none" && share.pageData != "broken") {

@@ -24,6 +24,9 @@ struct SimEntry {
     std::string fsId;        // decimal text
     bool captcha = false;    // the download address of this file is given only with a captcha answer
     std::string fileOptions; // file server options for this file alone, added to the scenario's
+    std::string listFault;   // a folder whose listing goes wrong: "cut" (every answer cut short), "cutOnce"
+                             // (the first one), "malformed" (JSON cut short but delivered whole)
+    int listErrno = 0;       // a folder whose listing answers this errno
     std::int64_t mtime = 0;  // seconds, for the answers' time fields
     std::vector<int> children;  // indices into SimShare::entries, in the order the scenario lists them
 };
@@ -39,6 +42,8 @@ struct SimShare {
     int pageMissingTimes = 0;          // the first visits answer "页面不存在"
     int captchaAfterWrongCodes = 0;    // 0: never; N: after N wrong codes verification wants a captcha
     bool downloadCaptcha = false;      // every file of the share wants a captcha for its address
+    bool headerCharsetOnly = false;    // pages without a meta charset tag, API answers with raw UTF-8 names:
+                                       // the charset is only in the Content-Type header
     std::string pageData = "ok";       // "ok"; "none": a page without its data; "broken": data cut short
     std::string bdstoken;
     std::vector<SimEntry> entries;

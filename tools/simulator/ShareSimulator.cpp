@@ -125,12 +125,18 @@ JsonValue EntryJson(const SimEntry& e, bool forPage) {
     return o;
 }
 
-// The pages' common head: the charset meta tag comes first so it is well inside the first 1024 bytes.
-std::string PageHead(const std::string& charset, const std::string& title) {
-    return "<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" +
-           charset + "\"/>\n<meta name=\"viewport\" content=\"width=device-width\"/>\n<title>" + title +
-           "</title>\n<link rel=\"stylesheet\" type=\"text/css\" href=\"/static/share.css\"/>\n</head>\n";
+// The pages' common head: the charset meta tag comes first so it is well inside the first 1024 bytes. A
+// page without the tag (withMeta false) names its charset only in the Content-Type header.
+std::string PageHead(const std::string& charset, const std::string& title, bool withMeta = true) {
+    std::string meta = withMeta ? "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + charset + "\"/>\n"
+                                : std::string();
+    return "<!DOCTYPE html>\n<html>\n<head>\n" + meta + "<meta name=\"viewport\" content=\"width=device-width\"/>\n<title>" +
+           title + "</title>\n<link rel=\"stylesheet\" type=\"text/css\" href=\"/static/share.css\"/>\n</head>\n";
 }
+
+// How an API answer writes the names it carries: escaped to ASCII as the service's PHP does, or as raw
+// UTF-8 for a share whose answers declare their charset only in the header.
+JsonStyle AnswerStyle(const SimShare& share) { return JsonStyle{!share.headerCharsetOnly, true}; }
 
 std::string HtmlEscape(std::string_view s) {
     std::string out;
@@ -419,7 +425,7 @@ testserver::Response MissingPage(const std::string& charset) {
 }
 
 testserver::Response PasswordPage(const SimShare& share) {
-    std::string page = PageHead(share.charset, "分享文件 输入提取码") +
+    std::string page = PageHead(share.charset, "分享文件 输入提取码", !share.headerCharsetOnly) +
                        "<body>\n<div class=\"verify-form\">\n<div class=\"verify-title\">" + HtmlEscape(share.title) +
                        "</div>\n<div class=\"verify-tip\">请输入提取密码：</div>\n<input type=\"text\" id=\"accessCode\" "
                        "maxlength=\"4\"/>\n<a class=\"submit-btn\">提取文件</a>\n</div>\n</body>\n</html>\n";
@@ -487,7 +493,7 @@ ShareSimulator::Answer ShareSimulator::PageFor(const SimShare& share, const test
     std::string script = share.pageData == "none" ? std::string("var yunData = window.yunData || {};\n")
                                                   : "var yunData = window.yunData || {};\nyunData.setData(" + json + ");\n";
 
-    std::string page = PageHead(share.charset, HtmlEscape(share.title) + "_免费高速下载_分享文件") +
+    std::string page = PageHead(share.charset, HtmlEscape(share.title) + "_免费高速下载_分享文件", !share.headerCharsetOnly) +
                        "<body>\n<div class=\"frame-main\">\n<div class=\"file-name\" title=\"" + HtmlEscape(share.title) +
                        "\">" + HtmlEscape(share.title) + "</div>\n<div class=\"share-time\">分享于 2023-11-15</div>\n"
                        "</div>\n<script type=\"text/javascript\">\n" + script + "</script>\n</body>\n</html>\n";
@@ -602,6 +608,12 @@ ShareSimulator::Answer ShareSimulator::List(const testserver::Request& request) 
     if (!IsValidUtf8(dir)) dir = TextToUtf8(dir);  // a client that sent its own (GBK) bytes
     const SimEntry* folder = share->FindPath(dir);
     if (!folder || !folder->isDir) return ApiAnswer(-3, "no such folder: " + dir);
+    int visit;
+    {
+        std::lock_guard lock(mutex_);
+        visit = ++states_[share->id].listings[dir];
+    }
+    if (folder->listErrno != 0) return ApiAnswer(folder->listErrno, "listing of " + dir + " refused as asked");
 
     std::string pageText = *Param(q, "page");
     std::string numText = *Param(q, "num");
@@ -638,7 +650,16 @@ ShareSimulator::Answer ShareSimulator::List(const testserver::Request& request) 
         list.Push(EntryJson(*entries[i], false));
     }
     std::size_t count = list.Items().size();
-    return ApiAnswer(0, "ok: " + std::to_string(count) + " entries of " + dir, ",\"list\":" + WriteJson(list));
+    Answer a = ApiAnswer(0, "ok: " + std::to_string(count) + " entries of " + dir,
+                         ",\"list\":" + WriteJson(list, AnswerStyle(*share)));
+    if (folder->listFault == "cut" || (folder->listFault == "cutOnce" && visit == 1)) {
+        a.response.resetAfterBodyBytes = a.response.body.size() / 2;  // the connection dies half-way
+        a.note = "listing of " + dir + " cut short";
+    } else if (folder->listFault == "malformed") {
+        a.response.body.resize(a.response.body.size() / 2);  // delivered whole, but not JSON
+        a.note = "listing of " + dir + " malformed";
+    }
+    return a;
 }
 
 ShareSimulator::Answer ShareSimulator::Download(const testserver::Request& request) {
@@ -718,7 +739,7 @@ ShareSimulator::Answer ShareSimulator::Download(const testserver::Request& reque
         o.Set("dlink", JsonValue::String(dlink));
         list.Push(std::move(o));
     }
-    return ApiAnswer(0, "ok", ",\"server_time\":" + std::to_string(now) + ",\"list\":" + WriteJson(list));
+    return ApiAnswer(0, "ok", ",\"server_time\":" + std::to_string(now) + ",\"list\":" + WriteJson(list, AnswerStyle(*share)));
 }
 
 ShareSimulator::Answer ShareSimulator::GetCaptcha(const testserver::Request& request) {

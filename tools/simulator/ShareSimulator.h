@@ -95,6 +95,7 @@ private:
     struct ShareState {
         int pageVisits = 0;
         int wrongCodes = 0;
+        std::map<std::string, int> listings;  // listing requests per folder path
     };
     struct Answer;
 
