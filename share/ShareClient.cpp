@@ -185,8 +185,10 @@ int ShareClient::ListDirectoryAt(std::string_view uk, std::string_view shareid, 
     // later pages would be asked for from a list we no longer know the position in) but not its siblings.
     if (records.size() >= static_cast<std::size_t>(maxEntries_)) return NoteListingFailure(kListTruncated, dir);
     int result = 0;
+    if (StopNow()) return kCancelled;
     std::string previousFirstId;
     for (int page = 1; page <= kMaxListPages; ++page) {
+        if (StopNow()) return kCancelled;
         const std::string url = serviceBase_ + "/share/list?uk=" + std::string(uk) + "&shareid=" + std::string(shareid) +
                                 "&order=server_filename&desc=1&showempty=0&web=1&page=" + std::to_string(page) +
                                 "&num=" + std::to_string(kListPageSize) + "&dir=" + DirParameter(dir) + "&t=0." +
@@ -215,6 +217,7 @@ int ShareClient::ListDirectoryAt(std::string_view uk, std::string_view shareid, 
             record.app_id = kAppId;
             record.server_filename = json.GetAt(p.list, i, p.name);
             records.push_back(record);
+            Progress(static_cast<int>(records.size()), 0);
             if (record.isdir != "1") continue;
             int below = depth < maxFolderDepth_ ? ListDirectoryAt(uk, shareid, record.path, records, depth + 1)
                                                 : NoteListingFailure(kListTruncated, record.path);
@@ -223,6 +226,11 @@ int ShareClient::ListDirectoryAt(std::string_view uk, std::string_view shareid, 
         if (m < kListPageSize) break;
     }
     return result;
+}
+
+bool ShareClient::StopNow() {
+    if (!stopped_ && stopRequested_ && stopRequested_()) stopped_ = true;
+    return stopped_;
 }
 
 int ShareClient::FetchCaptcha(ByteSet& image, int errorNumber) {
@@ -257,6 +265,8 @@ int ShareClient::ResolveShare(std::string& shareUrl, std::vector<ShareFileRecord
                               std::string_view password, std::string_view vcode) {
     serviceBase_ = "http://" + std::string(Authority(shareUrl));
     JsonObject json;
+    stopped_ = false;
+    if (StopNow()) return kCancelled;
 
     const std::string pageUrl = ServiceUrl(shareUrl);  // R1
     std::string page = HttpRequest(*transport_, {.url = pageUrl, .cookies = &cookies_});
@@ -305,16 +315,21 @@ int ShareClient::ResolveShare(std::string& shareUrl, std::vector<ShareFileRecord
             if (r.isdir == "1") {
                 std::string dir = r.path;  // r does not survive the appends
                 ListDirectory(uk, shareid, dir, records);
+                if (stopped_) return kCancelled;
             }
         }
     }
+    Progress(static_cast<int>(records.size()), 0);
 
     // Download addresses, one request per file from index on; index always names the current record.
     const int count = static_cast<int>(records.size());
     if (index < 1) index = 1;
+    int addressed = 0;  // files that have their address, for the progress report
+    for (int k = 1; k < index && k <= count; ++k) addressed += records[static_cast<std::size_t>(k - 1)].isdir == "0";
     for (; index <= count; ++index) {
         ShareFileRecord& r = records[static_cast<std::size_t>(index - 1)];
         if (r.isdir != "0") continue;
+        if (StopNow()) return kCancelled;
         const std::string url = serviceBase_ + "/api/sharedownload?sign=" + sign + "&timestamp=" + timestamp +
                                 "&bdstoken=" + bdstoken + "&channel=chunlei&clienttype=0&web=1&app_id=" + r.app_id +
                                 "&logid=" + logid;
@@ -328,6 +343,7 @@ int ShareClient::ResolveShare(std::string& shareUrl, std::vector<ShareFileRecord
         vcode_str_.clear();
         if (e != 0) return e;
         r.dlink = StripSlashes(TextBetween(answer, "dlink\":\"", "\""));
+        Progress(count, ++addressed);
     }
     // Every address is in; a folder that could not be listed still makes the list incomplete.
     return listingFailure_.error;

@@ -25,6 +25,7 @@
 // time.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,7 @@ public:
     static constexpr int kMaxEntries = 100000;   // records of one resolution, so no service can exhaust memory
     static constexpr int kMaxFolderDepth = 64;   // a listing that names a folder inside itself ends somewhere
     static constexpr int kListTruncated = -996;  // the result when either bound cut the list short
+    static constexpr int kCancelled = -995;      // the caller asked the resolution to stop
 
     // The first folder whose listing failed in the current resolution: its error number (0: none) and its
     // path (our text; the share page itself when its own list was cut at kMaxEntries).
@@ -82,6 +84,12 @@ public:
     const std::string& vcode_str() const { return vcode_str_; }
     // Kept until the next resolution builds a new list, so a resumed one (after a captcha) still reports it.
     const ListingFailure& FirstListingFailure() const { return listingFailure_; }
+    // Asked before every request of a resolution: true stops it there with kCancelled (the records found so
+    // far stay, and `index` says how far the addresses got). For a worker thread the user can stop.
+    void SetStopCheck(std::function<bool()> stopRequested) { stopRequested_ = std::move(stopRequested); }
+    // Told after every entry listed and every address fetched: (entries found, files given their address).
+    void SetProgressHook(std::function<void(int found, int addressed)> progress) { progress_ = std::move(progress); }
+
     // Lower bounds than kMaxEntries and kMaxFolderDepth (for tests of what reaching them does).
     void SetListLimits(int maxEntries, int maxFolderDepth) {
         maxEntries_ = maxEntries;
@@ -97,6 +105,11 @@ private:
     // not a listing.
     int FetchListingPage(const std::string& url, JsonObject& json);
     int NoteListingFailure(int error, std::string_view dir);
+    // True when the caller asked to stop (remembered for the rest of the resolution).
+    bool StopNow();
+    void Progress(int found, int addressed) const {
+        if (progress_) progress_(found, addressed);
+    }
 
     HttpTransport* transport_;
     std::string vcode_str_;
@@ -105,4 +118,7 @@ private:
     ListingFailure listingFailure_;
     int maxEntries_ = kMaxEntries;
     int maxFolderDepth_ = kMaxFolderDepth;
+    std::function<bool()> stopRequested_;
+    std::function<void(int, int)> progress_;
+    bool stopped_ = false;
 };

@@ -316,6 +316,34 @@ TEST_P(ShareClientTest, FailureAtRecordTwoOfThreeKeepsTheIndexThere) {
     EXPECT_EQ(Log("download").size(), 2u);
 }
 
+TEST_P(ShareClientTest, AStopRequestEndsTheResolutionBeforeItsNextRequestAndKeepsWhatWasFound) {
+    Serve(kNested);
+    // Stop while the addresses are being fetched: after the second address.
+    std::vector<std::pair<int, int>> progress;
+    client->SetProgressHook([&](int found, int addressed) { progress.push_back({found, addressed}); });
+    client->SetStopCheck([&] { return !progress.empty() && progress.back().second >= 2; });
+    EXPECT_EQ(Resolve("tree"), ShareClient::kCancelled);
+    ASSERT_EQ(records.size(), 7u) << "the listing was complete";
+    const size_t asked = Log("download").size();
+    EXPECT_EQ(static_cast<int>(asked), 2) << "no request after the stop";
+    EXPECT_GT(index, 1);
+    for (int k = 1; k < index; ++k) {
+        const ShareFileRecord& r = records[static_cast<size_t>(k - 1)];
+        if (r.isdir == "0") {
+            EXPECT_FALSE(r.dlink.empty()) << k;
+        }
+    }
+    EXPECT_EQ(progress.back().first, 7);
+    // Stopped before anything: not a single request.
+    sim->ClearLog();
+    records.clear();
+    index = 1;
+    client->SetStopCheck([] { return true; });
+    EXPECT_EQ(Resolve("tree"), ShareClient::kCancelled);
+    EXPECT_TRUE(sim->Log().empty());
+    EXPECT_TRUE(records.empty());
+}
+
 TEST_P(ShareClientTest, FetchCaptchaRefusesOtherNumbersWithoutARequest) {
     Serve(kOneFile);
     ByteSet image = "untouched";
