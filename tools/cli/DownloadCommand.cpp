@@ -18,7 +18,7 @@
 #include "engine/EngineBinding.h"
 #include "engine/EngineTaskInfo.h"
 #include "engine/EngineTaskParams.h"
-#include "engine/ProgressFormat.h"
+#include "app/ProgressFormat.h"
 #include "engine/xldl/XldlCodes.h"
 #include "base/TextCodec.h"
 #include "tools/cli/CliCommand.h"

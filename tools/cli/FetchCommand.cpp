@@ -30,7 +30,7 @@
 #include "engine/EngineBinding.h"
 #include "engine/EngineTaskInfo.h"
 #include "engine/EngineTaskParams.h"
-#include "engine/ProgressFormat.h"
+#include "app/ProgressFormat.h"
 #include "engine/xldl/XldlCodes.h"
 #include "share/ShareClient.h"
 #include "share/ShareLinkInput.h"

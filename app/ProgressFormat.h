@@ -34,7 +34,8 @@ struct ProgressTexts {  // in our text encoding (base/TextCodec.h)
     std::string resources;   // "资源数：3/8"
     std::string percent;     // "12.35%"
     int barPosition = 0;     // trunc(fraction × 100)
-    std::string remaining;   // D(trunc((total − downloaded) / speed + 2)), "00:00:00" at speed 0
+    std::string remaining;   // D(trunc((total − downloaded) / speed + 2)); "00:00:00" at speed 0 or when the
+                             // total is not above what was downloaded
     std::string elapsed;     // D(elapsed seconds)
 };
 

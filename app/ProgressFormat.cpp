@@ -1,4 +1,4 @@
-#include "engine/ProgressFormat.h"
+#include "app/ProgressFormat.h"
 
 #include <cmath>
 #include <cstdio>
@@ -89,9 +89,10 @@ ProgressTexts MakeProgressTexts(const ProgressFigures& f, int64_t elapsedSeconds
     t.barPosition = std::isfinite(percent) ? static_cast<int>(std::trunc(percent)) : 0;
     t.percent = FormatHundredths(percent) + "%";
 
-    // at speed 0 the quotient is infinite, which the integer conversion turns into 0
+    // Nothing to wait for at speed 0 (the quotient would be infinite) or when nothing is left (a total the
+    // engine does not know yet reads 0): the remaining time is 0 then, never a guess of two seconds.
     int64_t remaining = 0;
-    if (f.speed != 0) {
+    if (f.speed > 0 && total > d) {
         double r = std::trunc((total - d) / s + 2.0);
         if (std::isfinite(r) && std::fabs(r) < 9.2e18) remaining = static_cast<int64_t>(r);
     }
