@@ -63,7 +63,8 @@ bool SkinProgressBar::Create(UiObjectId parent, UiRect bounds, float maximum, fl
     colours_[1] = colour2;
     background_ = background.value_or(0);
     border_ = border.value_or(0);
-    lightOffset_ = kLightStart;
+    lightOffset_ = drawnOffset_ = kLightStart;
+    ticksSinceFrame_ = 0;
     // Decoded once at the size it is drawn, so every tick blends it unscaled.
     lightPicture_ = DecodeImage(std::string_view(SkinImages().progressPicture), kLightWidth, kLightHeight);
     light_ = Surface::Create(kLightWidth, kLightHeight);
@@ -233,6 +234,8 @@ void SkinProgressBar::ComposeLayers(HDC target, UiRect area, bool replace) const
 
 void SkinProgressBar::Paint(Gdiplus::GpGraphics* graphics) {
     if (!LayersCurrent()) BuildLayers();
+    drawnOffset_ = lightOffset_;
+    ticksSinceFrame_ = 0;
     HDC dc = nullptr;
     if (layersValid_ && gdip::GdipGetDC(graphics, &dc) == Gdiplus::Ok && dc) {
         ComposeLayers(dc, {0, 0, Width(), Height()}, false);
@@ -252,7 +255,6 @@ void SkinProgressBar::Paint(Gdiplus::GpGraphics* graphics) {
 
 void SkinProgressBar::OnTimer(std::intptr_t id, std::intptr_t) {
     if (id != kLightTimer) return;
-    const int before = lightOffset_;
     lightOffset_ = lightOffset_ < Width() ? lightOffset_ + 1 : -Width();
     if (!IsShown() || Fading()) return;
     // Anything else that changed since the last drawing (a position set without redraw) shows now.
@@ -260,7 +262,12 @@ void SkinProgressBar::OnTimer(std::intptr_t id, std::intptr_t) {
         Refresh();
         return;
     }
-    const UiRect strip = Union(VisibleLight(before), VisibleLight(lightOffset_));
+    // Putting a frame on screen costs the same whatever its size (a layered window is handed over whole),
+    // so the light moves every tick but is shown every few ticks.
+    if (++ticksSinceFrame_ < kTicksPerFrame) return;
+    ticksSinceFrame_ = 0;
+    const UiRect strip = Union(VisibleLight(drawnOffset_), VisibleLight(lightOffset_));
+    drawnOffset_ = lightOffset_;
     if (Empty(strip) || !ControlSurface().valid()) return;  // no bar, or the light outside it: nothing moves
     ControlSurface().Flush();
     ComposeLayers(SurfaceDc(), strip, true);
@@ -279,7 +286,8 @@ void SkinProgressBar::OnDestroy() {
     underLight_.Release();
     overLight_.Release();
     layersValid_ = false;
-    lightOffset_ = kLightStart;
+    lightOffset_ = drawnOffset_ = kLightStart;
+    ticksSinceFrame_ = 0;
 }
 
 // ---- [SECTION] properties ---------------------------------------------------------------------------------

@@ -9,9 +9,12 @@
 //
 // Drawing is layered so that the light costs little: what lies under the light (background, bar, gloss)
 // and what lies over it (outlines, caption) are kept as two pictures, made again only when something they
-// show has changed. A tick of the light then restores the strip the light left and covers, blends the
-// light and the upper layer there, and hands the host only the bar's rectangle to put on screen; a tick
-// that changes nothing visible (no bar, or the light outside it) draws nothing at all.
+// show has changed. A frame of the light then restores the strip the light left and covers, blends the
+// light and the upper layer there, and hands the host only the bar's rectangle to put on screen; a frame
+// that changes nothing visible (no bar, or the light outside it) draws nothing at all. Handing a layered
+// window to the screen has a fixed cost however small the change (under Wine about half a millisecond
+// for the main window), so the light, which moves a pixel every 10 ms tick, is shown every fourth tick;
+// anything else that changed shows at the next tick.
 //
 // The bar takes no input of its own; the application watches the base's mouse events on it.
 #pragma once
@@ -34,6 +37,8 @@ public:
     static constexpr int kLightIntervalMs = 10;
     static constexpr int kLightStart = -4;
     static constexpr int kLightWidth = 90, kLightHeight = 24;
+    // The light moves a pixel every tick and is drawn and put on screen every fourth: 25 frames a second.
+    static constexpr int kTicksPerFrame = 4;
 
     // The three numbers are ordered (as integers) into minimum and maximum around the position, so a
     // position beyond the maximum raises it; the position is kept as given. `text` is our text (GBK).
@@ -112,6 +117,8 @@ private:
     Surface light_;       // the light at 90 x 24, premultiplied, for blending
     Surface underLight_;  // background, bar and gloss
     Surface overLight_;   // outlines and caption on a transparent ground
+    int drawnOffset_ = kLightStart;  // where the light is in the control's picture
+    int ticksSinceFrame_ = 0;
     LayerKey layerKey_;
     bool layersValid_ = false;
 };

@@ -4,7 +4,9 @@
 // printed as a share of one core, with the number of light ticks delivered and the whole machine's CPU use
 // over the same time (GetSystemTimes), since other work on the machine slows the ticks down.
 //
-//   idle-cost.exe [seconds]
+//   idle-cost.exe [seconds] [position]
+//
+// A position of 0 draws no bar and so no light: what the 100 timer messages a second cost on their own.
 #include <windows.h>
 
 #include <cstdio>
@@ -48,6 +50,7 @@ SystemCpu MachineCpu() {
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+    const float position = argc > 2 ? static_cast<float>(std::atof(argv[2])) : 60.f;
     InitToolkit();
     SetLastWindowAction([] {});
 
@@ -66,7 +69,7 @@ int main(int argc, char** argv) {
     window.Show(true);
     window.Redraw();
     CountingBar bar;
-    bar.Create(window.Id(), {25, 300, 450, 24}, 100, 0, 60, "60%", SkinProgressBar::kHorizontal,
+    bar.Create(window.Id(), {25, 300, 450, 24}, 100, 0, position, "60%", SkinProgressBar::kHorizontal,
                SkinProgressBar::kFromLeftOrBottom, ArgbFromColour(0xFFFFFF, 254), ArgbFromColour(0xFF8800, 254));
     bar.Refresh();
 
