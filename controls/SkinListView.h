@@ -80,7 +80,7 @@ public:
     [[nodiscard]] int HotRow() const noexcept { return hotRow_; }
     void DeleteColumn(int column);
     [[nodiscard]] int MultiSelectionCount() const noexcept { return static_cast<int>(multiSelection_.size()); }
-    [[nodiscard]] bool IsSelected(int row) const { return RowState(row) == kSelected; }
+    [[nodiscard]] bool IsSelected(int row) const { return Valid(row) && RowAt(row).state == kSelected; }
     bool AddToSelection(int row);
     void SetColumnPicture(int column, Gdiplus::GpImage* picture);
     void Relayout();
