@@ -308,6 +308,15 @@ void SkinButton::OnMouseLeave() {
     }
 }
 
+// Gaining the focus shows as losing it does: a button given the focus by the program (a prompt's default
+// button) shows it at once, not first when the mouse passes over it.
+void SkinButton::OnGotFocus(UiObjectId) {
+    // SetFocus tells the control before it records the control as the host's focus; the fade paints the
+    // new look now, so the record is made first (it holds this handle a moment later anyway).
+    if (HostWindow() && GetFocus() == HostWindow()) SetUiProperty(HostWindow(), WindowProperty::kFocus, Handle());
+    Fade();
+}
+
 void SkinButton::OnLostFocus(UiObjectId) { Fade(); }
 
 void SkinButton::OnEnable(bool) { FinishFade(); }

@@ -97,6 +97,7 @@ protected:
     void OnLeftUp(std::intptr_t point) override;
     void OnTimer(std::intptr_t, std::intptr_t) override {}
     void OnDestroy() override;
+    void OnGotFocus(UiObjectId previous) override;
     void OnLostFocus(UiObjectId next) override;
     void OnMouseEnter() override;
     void OnMouseLeave() override;

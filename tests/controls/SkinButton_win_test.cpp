@@ -239,6 +239,22 @@ TEST_F(Button, AStateChangeFadesInFifteenTicks) {
     EXPECT_TRUE(CloseColour(WindowPixel(w.hwnd(), 89, 25) | 0xFF000000u, 0xFF04A1FBu, 8)) << "and is on the window";
 }
 
+TEST_F(Button, TheFocusShowsWhenItComesAndGoes) {
+    TestWindow w(TestWindow::DefaultOptions(), true);
+    SkinButton a, b;
+    a.Create(w.id(), {10, 10, 80, 30}, "");
+    b.Create(w.id(), {10, 50, 80, 30}, "");
+    const ArgbColour blue = MakeArgb(250, 4, 161, 251), slate = MakeArgb(150, 67, 96, 144);
+    ASSERT_TRUE(a.SetFocus());
+    EndFade(a);
+    EXPECT_TRUE(CloseColour(SurfaceColour(a.ControlSurface(), 79, 15), blue, 3)) << "focused";
+    ASSERT_TRUE(b.SetFocus());
+    EndFade(a);
+    EndFade(b);
+    EXPECT_TRUE(CloseColour(SurfaceColour(a.ControlSurface(), 79, 15), slate, 3)) << "normal again";
+    EXPECT_TRUE(CloseColour(SurfaceColour(b.ControlSurface(), 79, 15), blue, 3));
+}
+
 TEST_F(Button, AClickNeedsTheReleaseOverTheButton) {
     TestWindow w;
     SkinButton b;
