@@ -18,9 +18,14 @@ std::string PngBytes(const std::vector<ArgbColour>& pixels, int width, int heigh
     if (gdip::GdipCreateBitmapFromScan0(width, height, width * 4, PixelFormat32bppARGB,
                                         reinterpret_cast<BYTE*>(rows.data()), bitmap.put()) != Gdiplus::Ok)
         return {};
+    return PngBytes(bitmap.get());
+}
+
+std::string PngBytes(Gdiplus::GpBitmap* bitmap) {
+    if (!bitmap) return {};
     ComPtr<IStream> stream;
     if (CreateStreamOnHGlobal(nullptr, TRUE, stream.put()) != S_OK || !stream) return {};
-    if (gdip::GdipSaveImageToStream(bitmap.get(), stream.get(), &kPngEncoder, nullptr) != Gdiplus::Ok) return {};
+    if (gdip::GdipSaveImageToStream(bitmap, stream.get(), &kPngEncoder, nullptr) != Gdiplus::Ok) return {};
     STATSTG stat{};
     if (stream->Stat(&stat, STATFLAG_NONAME) != S_OK) return {};
     std::string bytes(static_cast<size_t>(stat.cbSize.QuadPart), '\0');

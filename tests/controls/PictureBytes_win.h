@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "base/WinOwners.h"
 #include "skin/Colour.h"
 #include "skin/Surface.h"
 
 // A PNG of `width` x `height` pixels (0xAARRGGBB, straight alpha, rows top to bottom); empty on failure.
 std::string PngBytes(const std::vector<ArgbColour>& pixels, int width, int height);
+// A GDI+ bitmap as PNG bytes; empty on failure.
+std::string PngBytes(Gdiplus::GpBitmap* bitmap);
 // The straight-alpha colour of a premultiplied pixel.
 ArgbColour Unpremultiplied(ArgbColour premultiplied);
 // Whether two straight-alpha colours differ by at most `tolerance` in every channel.
