@@ -378,6 +378,10 @@ void SkinControl::BlendObjectsOver(UiRect area, HDC target, bool includeSelf) {
     HWND host = HostWindow();
     const int windowPosition = Objects().Find(static_cast<UiObjectId>(GetUiProperty(host, WindowProperty::kObjectId)));
     if (windowPosition == 0) return;
+    // Without this control, its nested controls go too: they are about to move with it (or vanish with it),
+    // and restoring them at their old place would leave a copy of them behind.
+    const int self = includeSelf ? 0 : Objects().Find(ObjectId());
+    const int nestedFrom = self ? Objects().SubtreeStart(self) : 0;
     // From the window's own position towards position 1: bottom-most first, so every object lands in its
     // stacking order.
     for (int i = windowPosition - 1; i >= 1; --i) {
@@ -389,6 +393,7 @@ void SkinControl::BlendObjectsOver(UiRect area, HDC target, bool includeSelf) {
         }
         if (object->HostWindow() != host) break;
         if (object == this && !includeSelf) continue;
+        if (self && i >= nestedFrom && i < self) continue;
         if (!object->IsShown() || !object->blendSource_) continue;
         UiRect part;
         if (!Intersect(object->ui.clipRect, area, &part)) continue;
