@@ -108,7 +108,10 @@ std::shared_ptr<TextResources> SkinListView::StyleFor(const FontSpec& spec) {
             it = styleCache_.erase(it);
         }
     }
-    auto made = std::make_shared<TextResources>(MakeTextResources(spec));
+    // A cell holds one line: text too long for its column ends in "…" instead of running onto a second
+    // line over the next row.
+    auto made = std::make_shared<TextResources>(MakeTextResources(spec, /*noWrap=*/true));
+    if (made->format) gdip::GdipSetStringFormatTrimming(made->format.get(), Gdiplus::StringTrimmingEllipsisCharacter);
     styleCache_.push_back({spec, made});
     return made;
 }

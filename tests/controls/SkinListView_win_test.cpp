@@ -124,19 +124,23 @@ TEST_F(ListView, MultipleSelectionWithControlAndShift) {
         Keys(false, false);
     };
     click(2, false, false);
-    click(4, true, false);
-    EXPECT_EQ(list.MultiSelectionCount(), 2);
-    click(4, true, false);  // Ctrl on a selected row takes it out
-    EXPECT_FALSE(list.IsSelected(4));
     click(5, false, true);  // Shift: from the current row (2) to 5; the current row stays
     EXPECT_EQ(list.MultiSelectionCount(), 4);
     for (int r = 2; r <= 5; ++r) EXPECT_TRUE(list.IsSelected(r)) << r;
     EXPECT_FALSE(list.IsSelected(6));
     EXPECT_EQ(list.Selection(), 2);
-    click(6, false, false);
+    click(4, true, false);  // Ctrl on a selected row takes it out
+    EXPECT_FALSE(list.IsSelected(4));
+    EXPECT_EQ(list.MultiSelectionCount(), 3);
+    click(6, true, false);  // and on another one adds it
+    EXPECT_TRUE(list.IsSelected(6));
+    EXPECT_EQ(list.MultiSelectionCount(), 4);
+    click(6, false, false);  // a plain click on a selected row keeps the selection (a drag may follow)
+    EXPECT_EQ(list.MultiSelectionCount(), 4);
+    click(1, false, false);  // on another row it starts a new one
     EXPECT_EQ(list.MultiSelectionCount(), 1);
-    EXPECT_TRUE(list.AddToSelection(1));
-    EXPECT_FALSE(list.AddToSelection(1)) << "already in it";
+    EXPECT_TRUE(list.AddToSelection(3));
+    EXPECT_FALSE(list.AddToSelection(3)) << "already in it";
 }
 
 TEST_F(ListView, DraggingAHeaderBorderResizesItsColumnButNotBelowTwoPixels) {
