@@ -17,31 +17,21 @@ bool SameSpec(const FontSpec& a, const FontSpec& b) {
 // The text sits 2 pixels lower in faces other than the one the layout was made for.
 int FaceShift(const TextResources& style) { return style.spec.face == L"微软雅黑" ? 0 : 2; }
 
-// Clears a rectangle of a picture to transparent (drawing "over" with a transparent brush would change
-// nothing).
-void ClearRect(Gdiplus::GpGraphics* g, float x, float y, float w, float h) {
-    if (w <= 0 || h <= 0) return;
-    gdip::GdipSetCompositingMode(g, Gdiplus::CompositingModeSourceCopy);
-    UniqueGpSolidFill clear;
-    gdip::GdipCreateSolidFill(0, clear.put());
-    gdip::GdipFillRectangle(g, clear.get(), x, y, w, h);
-    gdip::GdipSetCompositingMode(g, Gdiplus::CompositingModeSourceOver);
-}
-
 void Line(Gdiplus::GpGraphics* g, ArgbColour colour, float x1, float y1, float x2, float y2) {
     UniqueGpPen pen;
     gdip::GdipCreatePen1(colour, 1.f, Gdiplus::UnitPixel, pen.put());
     gdip::GdipDrawLine(g, pen.get(), x1, y1, x2, y2);
 }
 
-bool MakePicture(int width, int height, UniqueGpBitmap* bitmap, UniqueGpGraphics* graphics) {
-    graphics->reset();
-    bitmap->reset();
-    if (width <= 0 || height <= 0) return false;
-    if (gdip::GdipCreateBitmapFromScan0(width, height, 0, PixelFormat32bppPARGB, nullptr, bitmap->put()) != Gdiplus::Ok)
+// A surface of that size (kept when it has it already), cleared to transparent.
+bool Prepare(Surface& surface, int width, int height) {
+    if (width <= 0 || height <= 0) {
+        surface.Release();
         return false;
-    if (gdip::GdipGetImageGraphicsContext(bitmap->get(), graphics->put()) != Gdiplus::Ok) return false;
-    gdip::GdipSetTextRenderingHint(graphics->get(), static_cast<Gdiplus::TextRenderingHint>(TextRenderingHint()));
+    }
+    if (surface.width() != width || surface.height() != height) surface = Surface::Create(width, height);
+    if (!surface.valid()) return false;
+    gdip::GdipGraphicsClear(surface.graphics(), 0);
     return true;
 }
 
@@ -83,14 +73,15 @@ bool SkinListView::Create(UiObjectId parent, UiRect bounds, std::optional<int> l
 }
 
 void SkinListView::OnDestroy() {
+    ForgetRows();
     columns_.clear();
     rows_.clear();
     styleCache_.clear();
     multiSelection_.clear();
-    headerGraphics_.reset();
-    headerBitmap_.reset();
-    rowsGraphics_.reset();
-    rowsBitmap_.reset();
+    header_.Release();
+    rowsSurface_.Release();
+    chrome_.Release();
+    chromeDirty_ = true;
     contentWidth_ = contentHeight_ = 0;
     xOffset_ = yOffset_ = 0;
     firstVisible_ = lastVisible_ = currentRow_ = hotRow_ = hotColumn_ = 0;
@@ -125,6 +116,7 @@ int SkinListView::InsertColumn(std::optional<int> position, const std::wstring& 
     const int at = position && *position >= 1 && *position <= count ? *position : count + 1;
     Column column{title, StyleFor(textStyle), width, picture};
     columns_.insert(columns_.begin() + (at - 1), std::move(column));
+    ForgetRows();
     for (Row& row : rows_) {
         row.cells.insert(row.cells.begin() + (at - 1), std::wstring());
         row.pictures.insert(row.pictures.begin() + (at - 1), nullptr);
@@ -150,6 +142,7 @@ int SkinListView::AddRow(std::optional<int> position, const std::wstring& firstC
     row.valueB = valueB;
     rows_.insert(rows_.begin() + (at - 1), std::move(row));
     if (at <= count) {
+        ForgetRows();
         // Rows at or after the new one move down by one: so do the numbers that name them.
         for (int& n : multiSelection_)
             if (n >= at) ++n;
@@ -165,7 +158,8 @@ std::wstring SkinListView::SetItemText(int row, std::optional<int> column, const
     const int c = column.value_or(1);
     if (!Valid(row) || c < 1 || c > ColumnCount()) return std::wstring();
     RowAt(row).cells[static_cast<size_t>(c - 1)] = text;
-    if (row >= firstVisible_ && row <= lastVisible_ && rowsBitmap_) DrawRow(row);
+    ForgetRow(row);
+    if (row >= firstVisible_ && row <= lastVisible_ && rowsSurface_.valid()) DrawRow(row);
     return text;
 }
 
@@ -177,6 +171,7 @@ std::wstring SkinListView::GetItemText(int row, int column) const {
 void SkinListView::DeleteRow(int row) {
     if (!Valid(row)) return;
     rows_.erase(rows_.begin() + (row - 1));
+    ForgetRows();
     multiSelection_.erase(std::remove(multiSelection_.begin(), multiSelection_.end(), row), multiSelection_.end());
     for (int& n : multiSelection_)
         if (n > row) --n;
@@ -225,12 +220,14 @@ int SkinListView::ColumnWidth(int column) const {
 void SkinListView::SetColumnWidth(int column, int width) {
     if (column < 1 || column > ColumnCount()) return;
     columns_[static_cast<size_t>(column - 1)].width = std::max(0, width);
+    ForgetRows();
     UpdateContentWidth();
 }
 
 void SkinListView::DeleteColumn(int column) {
     if (column < 1 || column > ColumnCount()) return;
     columns_.erase(columns_.begin() + (column - 1));
+    ForgetRows();
     for (Row& row : rows_) {
         row.cells.erase(row.cells.begin() + (column - 1));
         row.pictures.erase(row.pictures.begin() + (column - 1));
@@ -277,6 +274,7 @@ int SkinListView::Selection(std::optional<int> row) {
 
 void SkinListView::Clear() {
     rows_.clear();
+    ForgetRows();
     multiSelection_.clear();
     xOffset_ = yOffset_ = 0;
     firstVisible_ = lastVisible_ = currentRow_ = hotRow_ = 0;
@@ -336,6 +334,7 @@ void SkinListView::UpdateVerticalBar() {
 }
 
 void SkinListView::ComputeLayout() {
+    ForgetRows();
     const float w = static_cast<float>(Width()), h = static_cast<float>(Height());
     viewRect_ = {0, 0, w, h};
     headerRect_ = viewRect_;
@@ -397,12 +396,11 @@ void SkinListView::UpdateHorizontalBar(int headerWidth) {
 void SkinListView::RenderHeader() {
     const int width = std::max(static_cast<int>(headerRect_.width), contentWidth_);
     const int height = static_cast<int>(headerRect_.height);
-    UiSize current = headerBitmap_ ? ImageSize(headerBitmap_.get()) : UiSize{};
-    if (current.width != width || current.height != height) MakePicture(width, height, &headerBitmap_, &headerGraphics_);
+    chromeDirty_ = true;
+    const bool ready = Prepare(header_, width, height);
     UpdateHorizontalBar(width);
-    Gdiplus::GpGraphics* g = headerGraphics_.get();
-    if (!g) return;
-    gdip::GdipGraphicsClear(g, 0);
+    if (!ready) return;
+    Gdiplus::GpGraphics* g = header_.graphics();
     {
         UniqueGpLineGradient brush;
         Gdiplus::GpRectF r{0, 0, headerRect_.width, headerRect_.height};
@@ -433,71 +431,85 @@ void SkinListView::RenderHeader() {
         }
     }
     Line(g, ArgbFromColour(0, 51), 0, headerRect_.height - 1, static_cast<float>(width), headerRect_.height - 1);
+    header_.Flush();
 }
 
 void SkinListView::RenderRows(bool recreate, bool draw) {
     const int width = listType_ == 1 ? static_cast<int>(rowsRect_.width) : std::max(contentWidth_, static_cast<int>(rowsRect_.width));
     const int height = static_cast<int>(rowsRect_.height);
-    const UiSize current = rowsBitmap_ ? ImageSize(rowsBitmap_.get()) : UiSize{};
-    if (recreate) {
-        // The same size comes back on every scroll: clearing the picture is enough.
-        if (current.width != width || current.height != height)
-            MakePicture(width, height, &rowsBitmap_, &rowsGraphics_);
-        else if (rowsGraphics_)
-            gdip::GdipGraphicsClear(rowsGraphics_.get(), 0);
-    }
+    // The same size comes back on every scroll: the surface is kept and only cleared.
+    if (recreate) Prepare(rowsSurface_, width, height);
     firstVisible_ = FirstVisibleRow(-xOffset_, -yOffset_);
     lastVisible_ = firstVisible_ - 1;
     rowsDrawn_ = 0;
-    if (!draw || !rowsGraphics_) return;
+    if (!draw || !rowsSurface_.valid()) return;
     for (int row = firstVisible_; row <= RowCount(); ++row) {
         if (RowRect(row).y >= rowsArea_.height) break;
         lastVisible_ = row;
         DrawRow(row);
         ++rowsDrawn_;
     }
+    GdiFlush();
+    // Keep the pictures of the rows in view and a screenful on either side.
+    const int keep = std::max(10, lastVisible_ - firstVisible_ + 1);
+    for (auto it = rowCache_.begin(); it != rowCache_.end();) {
+        if (it->first < firstVisible_ - keep || it->first > lastVisible_ + keep)
+            it = rowCache_.erase(it);
+        else
+            ++it;
+    }
 }
 
 void SkinListView::DrawRow(int row) {
-    Gdiplus::GpGraphics* g = rowsGraphics_.get();
-    if (!g || !Valid(row) || row < firstVisible_ || (lastVisible_ >= firstVisible_ && row > lastVisible_)) return;
-    const Row& r = RowAt(row);
+    if (!rowsSurface_.valid() || !Valid(row) || row < firstVisible_ || (lastVisible_ >= firstVisible_ && row > lastVisible_))
+        return;
     const FloatRect rect = RowRect(row);
-    ClearRect(g, rect.x, rect.y, rect.width, rect.height);
+    // A straight copy: the row's picture replaces whatever was there, transparent parts included.
+    if (const Surface* picture = RowPicture(row, rect))
+        BitBlt(rowsSurface_.dc(), static_cast<int>(rect.x), static_cast<int>(rect.y), picture->width(), picture->height(),
+               picture->dc(), 0, 0, SRCCOPY);
+}
+
+const Surface* SkinListView::RowPicture(int row, const FloatRect& rect) {
+    if (auto it = rowCache_.find(row); it != rowCache_.end()) return &it->second;
+    Surface picture;
+    if (!Prepare(picture, static_cast<int>(rect.width), static_cast<int>(rect.height))) return nullptr;
+    Gdiplus::GpGraphics* g = picture.graphics();
+    const Row& r = RowAt(row);
+    const float height = rect.height, width = rect.width;
     const ArgbColour highlight = r.state == kHot ? hotRowColour_ : r.state == kSelected ? selectedRowColour_ : 0;
-    if (highlight != 0) FillArgbRect(g, highlight, static_cast<int>(rect.x) + 1, static_cast<int>(rect.y),
-                                     static_cast<int>(rect.width) - 3, static_cast<int>(rect.height) - 2);
+    if (highlight != 0) FillArgbRect(g, highlight, 1, 0, static_cast<int>(width) - 3, static_cast<int>(height) - 2);
     if (r.style) {
         // One line of text is as tall in every cell of the row: measured once per style.
         const UiSize line = MeasureText(L"\u4E2D", *r.style, g);
-        float x = rect.x;
+        float x = 0;
         for (size_t c = 0; c < columns_.size(); ++c) {
             const int columnWidth = columns_[c].width;
             if (listType_ == 1 && c > 0) break;
-            const UiSize picture = PictureSize(r.pictures[c]);
+            const UiSize p = PictureSize(r.pictures[c]);
             if (r.pictures[c])
                 DrawImageTransparent(g, r.pictures[c],
-                                     UiRect{static_cast<int>(x) + 1, static_cast<int>(rect.y + (rect.height - picture.height) / 2),
-                                            picture.width, picture.height});
+                                     UiRect{static_cast<int>(x) + 1, static_cast<int>((height - p.height) / 2), p.width, p.height});
             if (!r.cells[c].empty())
                 DrawSkinText(g, *r.style, r.cells[c],
-                             UiRect{static_cast<int>(x) + picture.width,
-                                    static_cast<int>(rect.y + (rect.height - line.height) / 2) + FaceShift(*r.style),
-                                    std::max(1, (listType_ == 1 ? static_cast<int>(rect.width) : columnWidth) - picture.width),
+                             UiRect{static_cast<int>(x) + p.width,
+                                    static_cast<int>((height - line.height) / 2) + FaceShift(*r.style),
+                                    std::max(1, (listType_ == 1 ? static_cast<int>(width) : columnWidth) - p.width),
                                     line.height});
             x += static_cast<float>(columnWidth);
         }
     }
     const ArgbColour grid = ArgbFromColour(0, 51);
     if (listType_ == 0 && (gridFlags_ & kVerticalLines)) {
-        float x = rect.x;
+        float x = 0;
         for (const Column& c : columns_) {
             x += static_cast<float>(c.width);
-            Line(g, grid, x - 1, rect.y, x - 1, rect.y + rect.height - 1);
+            Line(g, grid, x - 1, 0, x - 1, height - 1);
         }
     }
-    if (gridFlags_ & kHorizontalLines)
-        Line(g, grid, rect.x, rect.y + rect.height - 1, rect.x + rect.width, rect.y + rect.height - 1);
+    if (gridFlags_ & kHorizontalLines) Line(g, grid, 0, height - 1, width, height - 1);
+    picture.Flush();
+    return &rowCache_.emplace(row, std::move(picture)).first->second;
 }
 
 void SkinListView::PaintBackground(Gdiplus::GpGraphics* g) {
@@ -513,21 +525,36 @@ void SkinListView::Paint(Gdiplus::GpGraphics* g) {
         RenderRows(true, true);
         PlaceScrollBars();
     }
-    PaintBackground(g);
-    if (!headerHidden_ && headerBitmap_) {
-        gdip::GdipSetClipRect(g, headerRect_.x, headerRect_.y, headerRect_.width, headerRect_.height,
-                              Gdiplus::CombineModeReplace);
-        gdip::GdipDrawImageI(g, headerBitmap_.get(), static_cast<INT>(headerRect_.x) + xOffset_, static_cast<INT>(headerRect_.y));
+    const int w = Width(), h = Height();
+    if (chromeDirty_ || chrome_.width() != w || chrome_.height() != h) {
+        // The parts that only change with the layout or a sideways scroll, drawn once.
+        if (!Prepare(chrome_, w, h)) return;
+        PaintBackground(chrome_.graphics());
+        chrome_.Flush();
+        if (!headerHidden_ && header_.valid()) {
+            const UiRect area{static_cast<int>(headerRect_.x), static_cast<int>(headerRect_.y),
+                              static_cast<int>(headerRect_.width), static_cast<int>(headerRect_.height)};
+            AlphaBlendDc(chrome_.dc(), area, header_.dc(), {-xOffset_, 0, area.width, area.height}, 255, true);
+        }
+        GdiFlush();
+        chromeDirty_ = false;
     }
-    if (rowsBitmap_) {
-        gdip::GdipSetClipRect(g, rowsArea_.x, rowsArea_.y, rowsArea_.width, rowsArea_.height, Gdiplus::CombineModeReplace);
-        gdip::GdipDrawImageI(g, rowsBitmap_.get(), static_cast<INT>(rowsRect_.x) + xOffset_, static_cast<INT>(rowsRect_.y));
+    HDC dc = nullptr;
+    if (gdip::GdipGetDC(g, &dc) != Gdiplus::Ok || !dc) return;
+    BitBlt(dc, 0, 0, w, h, chrome_.dc(), 0, 0, SRCCOPY);
+    if (rowsSurface_.valid()) {
+        const UiRect area{static_cast<int>(rowsArea_.x), static_cast<int>(rowsArea_.y), static_cast<int>(rowsArea_.width),
+                          static_cast<int>(rowsArea_.height)};
+        const UiRect source{static_cast<int>(rowsArea_.x - rowsRect_.x) - xOffset_,
+                            static_cast<int>(rowsArea_.y - rowsRect_.y), area.width, area.height};
+        AlphaBlendDc(dc, area, rowsSurface_.dc(), source, 255, true);
     }
-    gdip::GdipResetClip(g);
+    gdip::GdipReleaseDC(g, dc);
 }
 
 void SkinListView::SetRowStateAndDraw(int row, int state) {
     if (!Valid(row)) return;
+    if (RowAt(row).state != state) ForgetRow(row);
     RowAt(row).state = state;
     DrawRow(row);
 }
@@ -749,8 +776,13 @@ void SkinListView::OnKeyDown(int key) {
 
 void SkinListView::ScrollBy(int pixels) {
     if (pixels == 0 || !verticalBar_.Visible()) return;
+    // The rows and the bar's thumb change together: repaint both, then put them on screen once (every
+    // frame of a layered window costs the same whatever its size).
+    scrolling_ = true;
     verticalBar_.Position(verticalBar_.Position() + static_cast<float>(pixels));
-    verticalBar_.Refresh();
+    scrolling_ = false;
+    verticalBar_.Redraw(false);
+    Refresh();
 }
 
 void SkinListView::EnsureVisible(int row) {
@@ -776,11 +808,13 @@ void SkinListView::OnChildEvent(ControlHandle source, const ControlEventRecord& 
     if (event.code != ControlEvent::kScrolled) return;
     if (source == horizontalBar_.Handle()) {
         xOffset_ = -static_cast<int>(event.p1);
+        chromeDirty_ = true;
     } else if (source == verticalBar_.Handle()) {
         yOffset_ = -static_cast<int>(event.p1);
         RenderRows(true, true);
     } else {
         return;
     }
+    if (scrolling_) return;  // ScrollBy shows the list and its bar together
     Refresh();
 }

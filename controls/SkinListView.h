@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "controls/SkinControl.h"
@@ -142,6 +143,14 @@ private:
     [[nodiscard]] Row& RowAt(int row) { return rows_[static_cast<size_t>(row - 1)]; }
     [[nodiscard]] const Row& RowAt(int row) const { return rows_[static_cast<size_t>(row - 1)]; }
 
+    // Rows as last drawn, so that scrolling draws only the rows that come into view (text with its glow is
+    // the costly part); dropped when a row's text or state changes and all at once when the widths or the
+    // numbering change.
+    void ForgetRow(int row) { rowCache_.erase(row); }
+    void ForgetRows() { rowCache_.clear(); }
+    const Surface* RowPicture(int row, const FloatRect& rect);
+
+    std::unordered_map<int, Surface> rowCache_;
     SkinScrollBar horizontalBar_;
     SkinScrollBar verticalBar_;
     std::vector<Column> columns_;
@@ -178,11 +187,14 @@ private:
     bool dragging_ = false;
     int resizedColumn_ = 0;
     int newWidth_ = 0;
-    UniqueGpBitmap headerBitmap_;
-    UniqueGpGraphics headerGraphics_;
-    UniqueGpBitmap rowsBitmap_;
-    UniqueGpGraphics rowsGraphics_;
+    // Drawn with GDI+ once, put together with the system's fast copies on every repaint: the header, the
+    // visible rows, and the list's unchanging part (frame, background and header at the current scroll).
+    Surface header_;
+    Surface rowsSurface_;
+    Surface chrome_;
+    bool chromeDirty_ = true;
     bool needsLayout_ = true;
     int wheelRemainder_ = 0;  // partial wheel deltas (smooth wheels, touchpads), kept until they add up
     int rowsDrawn_ = 0;
+    bool scrolling_ = false;
 };
