@@ -113,10 +113,14 @@ bool WriteClipboardText(HWND owner, std::wstring_view text) {
 }
 
 // The text-drawing objects of an edit box: one line, no padding around the text (so measured widths are
-// where the glyphs are), and always from the left: the box scrolls its content instead of aligning it.
+// where the glyphs are), always from the left (the box scrolls its content instead of aligning it) and in
+// the middle of the text rectangle's height, where a single line of an entry field belongs.
 TextResources MakeEditStyle(const FontSpec& spec) {
     TextResources r = MakeTextResources(spec, true, true);
-    if (r.format) gdip::GdipSetStringFormatAlign(r.format.get(), Gdiplus::StringAlignmentNear);
+    if (r.format) {
+        gdip::GdipSetStringFormatAlign(r.format.get(), Gdiplus::StringAlignmentNear);
+        gdip::GdipSetStringFormatLineAlign(r.format.get(), Gdiplus::StringAlignmentCenter);
+    }
     return r;
 }
 
@@ -820,7 +824,12 @@ void SkinEdit::OnLostFocus(UiObjectId) {
 }
 
 void SkinEdit::OnEnable(bool enabled) {
-    if (!enabled) caretVisible_ = false;
+    // A disabled box shows no caret; one that keeps the focus blinks again once it is enabled.
+    caretVisible_ = false;
+    if (!enabled)
+        StopTimer(kCaretTimer);
+    else if (focused_)
+        StartTimer(kCaretTimer, kCaretIntervalMs, 0);
 }
 
 // ---- [SECTION] properties ---------------------------------------------------------------------------------

@@ -439,8 +439,12 @@ TEST_F(EditBox, TheFrameLightsUpWhileHotOrFocused) {
     EXPECT_TRUE(blue()) << "focused";
     e.Disabled(true);
     EXPECT_FALSE(blue());
+    EXPECT_EQ(ControlTimerSystemId(e.Handle(), SkinEdit::kCaretTimer), 0u) << "no caret while disabled";
     TypeText(w.hwnd(), u"x");
+    KeyPress(w.hwnd(), VK_BACK);
     EXPECT_EQ(e.WideText(), L"abc") << "a disabled box takes no input";
+    e.Disabled(false);
+    EXPECT_NE(ControlTimerSystemId(e.Handle(), SkinEdit::kCaretTimer), 0u) << "still focused: it blinks again";
 }
 
 TEST_F(EditBox, TheIconKeepsItsMarginWhenTheBoxMovesOrGrows) {
