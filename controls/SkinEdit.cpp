@@ -488,10 +488,15 @@ void SkinEdit::ClipToText(Gdiplus::GpGraphics* g) {
 void SkinEdit::DrawSelection(Gdiplus::GpGraphics* g) {
     if (selectionLength_ == 0) return;
     MeasureSelection();
+    const UiRect box = SelectionPixels();
+    FillArgbRect(g, selectionBackground_, box.x, box.y, box.width, box.height);
+}
+
+UiRect SkinEdit::SelectionPixels() const {
     const int left = static_cast<int>(std::lround(selectionBox_.x));
     const int right = static_cast<int>(std::lround(selectionBox_.x + selectionBox_.width));
-    FillArgbRect(g, selectionBackground_, left, static_cast<int>(std::floor(selectionBox_.y)), right - left,
-                 static_cast<int>(std::ceil(selectionBox_.height)));
+    return {left, static_cast<int>(std::floor(selectionBox_.y)), right - left,
+            static_cast<int>(std::ceil(selectionBox_.height))};
 }
 
 void SkinEdit::DrawContent(Gdiplus::GpGraphics* g) {
@@ -506,7 +511,9 @@ void SkinEdit::DrawContent(Gdiplus::GpGraphics* g) {
     }
     // The selected characters in their own colour: the rest of the text around the selection box, then the
     // text again inside it.
-    const Gdiplus::RectF selected(std::round(selectionBox_.x), textRect_.y, std::round(selectionBox_.width), textRect_.height);
+    const UiRect pixels = SelectionPixels();
+    const Gdiplus::RectF selected(static_cast<float>(pixels.x), textRect_.y, static_cast<float>(pixels.width),
+                                  textRect_.height);
     gdip::GdipSetClipRect(g, selected.X, selected.Y, selected.Width, selected.Height, Gdiplus::CombineModeExclude);
     DrawSkinText(g, normal, shown, box);
     ClipToText(g);

@@ -156,6 +156,7 @@ private:
     void DrawContent(Gdiplus::GpGraphics* g);
     void DrawCaret(Gdiplus::GpGraphics* g);
     void MeasureSelection();
+    [[nodiscard]] UiRect SelectionPixels() const;  // the selection box on whole pixels
 
     // Editing. Each returns whether the content changed.
     [[nodiscard]] int SelectionStart() const noexcept;
