@@ -48,10 +48,17 @@ std::function<bool(int)>& KeyProbe() {
     return probe;
 }
 
-// The clipboard open for one operation and closed on every way out.
+// The clipboard open for one operation and closed on every way out. Another program (a clipboard manager,
+// Wine's bridge to the X selection) may hold it open for a moment, so opening is tried a few times within
+// about a twentieth of a second before the operation gives up.
 class ClipboardSession {
 public:
-    explicit ClipboardSession(HWND owner) noexcept : open_(OpenClipboard(owner) != FALSE) {}
+    explicit ClipboardSession(HWND owner) noexcept {
+        for (int attempt = 0; attempt < 10 && !open_; ++attempt) {
+            if (attempt > 0) Sleep(5);
+            open_ = OpenClipboard(owner) != FALSE;
+        }
+    }
     ~ClipboardSession() {
         if (open_) CloseClipboard();
     }
@@ -60,7 +67,7 @@ public:
     [[nodiscard]] bool open() const noexcept { return open_; }
 
 private:
-    bool open_;
+    bool open_ = false;
 };
 
 // A global memory block locked for reading or writing and unlocked on every way out.

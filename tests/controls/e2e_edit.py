@@ -7,6 +7,12 @@ Every step waits for the file to say what the step should have produced; checks 
 arrive (Escape, Tab, a Chinese character in the password field) type a marker character afterwards, so the
 file proves the key before it was handled. Screenshots go to <build>/screenshots/e2e/.
 
+Chinese comes through the clipboard: `xdotool type` of a character missing from the keyboard map remaps a
+spare key code for it, and under load Wine reads the key before the new mapping, so characters got lost
+(typed Chinese, emoji and Hangul as WM_CHAR are covered by the in-process tests). Wine also takes in a new
+X selection asynchronously, so the first paste after the test sets the clipboard is repeated (select all,
+paste) until the new text arrives.
+
     e2e_edit.py BUILD_DIR        (exit 0 passed, 1 failed, 77 skipped)
 """
 import json
@@ -14,6 +20,7 @@ import os
 import shutil
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
 from quillet_gui import GuiSession, have_tools  # noqa: E402
@@ -68,6 +75,19 @@ def run(build_dir, out, state):
                 raise AssertionError(f'{what}: the clipboard holds {gui.get_clipboard()!r}') from None
             print(f'e2e_edit: ok: {what}')
 
+        def paste_new_clipboard(text, what, timeout=30):
+            gui.set_clipboard(text)
+            end = time.monotonic() + timeout
+            while True:
+                gui.key('ctrl+a', 'ctrl+v')
+                try:
+                    expect(what, text=text, timeout=2)
+                    return
+                except AssertionError:
+                    if time.monotonic() > end:
+                        raise
+                    print(f'e2e_edit: note: {what}: Wine had not taken in the new clipboard yet; pasting again')
+
         gui.start('edit-probe.exe', env={'QUILLET_EDIT_PROBE_OUT': gui.windows_path(out)})
         win = gui.find_window('^Edit probe$', timeout=60)
         expect('the probe is up', text='', code_bytes=0, timeout=60)
@@ -79,16 +99,17 @@ def run(build_dir, out, state):
         gui.key('Escape', 'Tab', 'Return', 'x')
         expect('Escape, Tab and Enter insert nothing', text='k7m2 AbC-_/?=&x')
 
-        # Chinese typed through xdotool (Wine turns the keysyms into WM_CHAR), then through the clipboard.
-        gui.type('中文')
-        expect('typed Chinese', text='k7m2 AbC-_/?=&x中文')
+        # Chinese and the share link through the clipboard, complete; cut and pasted again.
+        paste_new_clipboard('提取码 中文 k7m2', 'Chinese pasted exactly')
         gui.key('ctrl+a', 'ctrl+x')
         expect('Ctrl+A, Ctrl+X empties the box', text='')
-        expect_clipboard('Ctrl+X put the text on the clipboard', 'k7m2 AbC-_/?=&x中文')
-
-        gui.set_clipboard(LINK)
+        expect_clipboard('Ctrl+X put the text on the clipboard', '提取码 中文 k7m2')
         gui.key('ctrl+v')
-        expect('the share link pasted complete', text=LINK)
+        expect('Ctrl+V brings it back', text='提取码 中文 k7m2')
+        paste_new_clipboard(LINK, 'the share link pasted complete')
+        # Copied back, the program owns the clipboard: the next pastes need no X selection round trip.
+        gui.key('ctrl+a', 'ctrl+c')
+        expect_clipboard('Ctrl+C copies the selection', LINK)
         gui.key('End', 'ctrl+v')
         expect('pasted again at the end', text=LINK + LINK)
         gui.key('ctrl+a', 'ctrl+v')
