@@ -6,14 +6,22 @@ screenshots into the build tree, and wait for conditions (never a fixed sleep).
 
     from quillet_gui import GuiSession
     with GuiSession(build_dir) as gui:
-        app = gui.start('quillet.exe')
+        app = gui.start('quillet.exe', env={'SOME_OUT': gui.windows_path('/tmp/out.json')})
         win = gui.find_window(name='Quillet')
         gui.click(win, 120, 62)              # client coordinates of the window
         gui.type('https://pan.example/s/1abc')
         gui.key('ctrl+v')
         gui.screenshot('e2e/parsed.png', win)
-        gui.wait_until(lambda: 'rows' in app.read_hook_file())
+        gui.wait_until(lambda: 'rows' in open('/tmp/out.json').read())
+
+A session is a world of its own: its own X display (unless QUILLET_E2E_DISPLAY names one) and its own Wine
+session. The X clipboard, the desktop window and the window management of a Wine session belong to the
+display its first program came up on, and other tests run Wine programs in the same prefix at the same time
+on another display; so the session runs in a private copy of the prefix (hard links, made in well under a
+second, with the registry files copied for real because they are rewritten), and ending the session ends
+only that copy's Wine processes.
 """
+import glob
 import os
 import shutil
 import subprocess
@@ -23,11 +31,31 @@ import time
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
 
 
-def wine_environment(display):
+def configured_prefix():
+    """The Wine prefix scripts/wineenv.sh would use."""
+    return os.environ.get('QUILLET_WINEPREFIX') or os.path.join(os.environ.get('HOME', '/root'),
+                                                                '.cache/quillet/wine-prefix')
+
+
+def clone_prefix(prefix):
+    """A private copy of the prefix beside it (same file system, so hard links work): every file linked, except
+    the ones Wine rewrites in place or replaces (registry, update stamp, ini files), which are copied."""
+    clone = tempfile.mkdtemp(prefix=os.path.basename(prefix) + '.e2e-', dir=os.path.dirname(prefix))
+    os.rmdir(clone)
+    subprocess.run(['cp', '-al', prefix, clone], check=True)
+    mutable = glob.glob(os.path.join(clone, '*.reg')) + glob.glob(os.path.join(clone, '.update-timestamp')) + \
+        glob.glob(os.path.join(clone, 'drive_c', 'windows', '*.ini'))
+    for path in mutable:
+        copy = path + '.copy'
+        shutil.copy2(path, copy)
+        os.replace(copy, path)  # the link is replaced; the original's file is untouched
+    return clone
+
+
+def wine_environment(display, prefix=None):
     """The environment scripts/wineenv.sh gives every Wine program, on the given display."""
     env = dict(os.environ)
-    prefix = env.get('QUILLET_WINEPREFIX') or os.path.join(env.get('HOME', '/root'), '.cache/quillet/wine-prefix')
-    env.update(WINEPREFIX=prefix, WINEDEBUG=env.get('WINEDEBUG', '-all'),
+    env.update(WINEPREFIX=prefix or configured_prefix(), WINEDEBUG=env.get('WINEDEBUG', '-all'),
                WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d', DISPLAY=display)
     if 'UTF-8' not in (env.get('LC_ALL') or env.get('LANG') or '').upper().replace('UTF8', 'UTF-8'):
         env['LC_ALL'] = 'C.UTF-8'
@@ -60,15 +88,24 @@ class GuiSession:
         self.shots = os.path.join(self.build_dir, screenshots)
         self.processes = []
         self._pidfile = None
-        display = os.environ.get('QUILLET_E2E_DISPLAY')
-        if not display:
-            fd, self._pidfile = tempfile.mkstemp(prefix='quillet-e2e-')
-            os.close(fd)
-            env = dict(os.environ, XDISPLAY_PIDFILE=self._pidfile)
-            display = subprocess.run([os.path.join(ROOT, 'scripts', 'xdisplay'), 'private'], env=env, check=True,
-                                     capture_output=True, text=True).stdout.strip()
-        self.display = display
-        self.env = wine_environment(display)
+        self._prefix = None
+        try:
+            display = os.environ.get('QUILLET_E2E_DISPLAY')
+            if not display:
+                fd, self._pidfile = tempfile.mkstemp(prefix='quillet-e2e-')
+                os.close(fd)
+                env = dict(os.environ, XDISPLAY_PIDFILE=self._pidfile)
+                display = subprocess.run([os.path.join(ROOT, 'scripts', 'xdisplay'), 'private'], env=env,
+                                         check=True, capture_output=True, text=True).stdout.strip()
+            self.display = display
+            # The shared prefix is made once (scripts/wineprefix is idempotent and locked), then copied.
+            subprocess.run([os.path.join(ROOT, 'scripts', 'wineprefix')], env=wine_environment(display),
+                           check=True, capture_output=True)
+            self._prefix = clone_prefix(configured_prefix())
+            self.env = wine_environment(display, self._prefix)
+        except BaseException:
+            self.close()
+            raise
 
     # -- life ------------------------------------------------------------------------------------------
     def __enter__(self):
@@ -86,8 +123,14 @@ class GuiSession:
                 p.wait(timeout=10)
             except subprocess.TimeoutExpired:
                 pass
+        self.processes = []
+        if self._prefix:
+            # Only the private copy's session: its server and every process in it (services, the desktop).
+            subprocess.run(['wineserver', '-k'], env=self.env, capture_output=True, timeout=30)
+            subprocess.run(['wineserver', '-w'], env=self.env, capture_output=True, timeout=30)
+            shutil.rmtree(self._prefix, ignore_errors=True)
+            self._prefix = None
         if self._pidfile:
-            subprocess.run(['wineserver', '-k'], env=self.env, capture_output=True)
             with open(self._pidfile) as f:
                 for pid in f.read().split():
                     try:
@@ -102,10 +145,16 @@ class GuiSession:
         path = program if os.path.isabs(program) else os.path.join(self.build_dir, 'bin', program)
         e = dict(self.env)
         e.update(env or {})
-        p = subprocess.Popen(['wine', path, *args], env=e, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+        # Output goes nowhere: a pipe nobody reads would stop a talkative program once it is full.
+        p = subprocess.Popen(['wine', path, *args], env=e, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL, cwd=os.path.dirname(path))
         self.processes.append(p)
         return p
+
+    @staticmethod
+    def windows_path(path):
+        """A Linux path as programs under Wine name it (drive Z: is the root of the file system)."""
+        return 'Z:' + os.path.abspath(path).replace('/', '\\')
 
     # -- waiting and finding ---------------------------------------------------------------------------
     @staticmethod
@@ -143,6 +192,15 @@ class GuiSession:
         self.move(window, x, y)
         self.xdotool('click', str(button))
 
+    def drag(self, window, from_x, from_y, to_x, to_y):
+        """Presses the left button at one client point, moves to another (outside the window is fine) and
+        releases it there."""
+        self.move(window, from_x, from_y)
+        self.xdotool('mousedown', '1')
+        self.move(window, (from_x + to_x) // 2, (from_y + to_y) // 2)
+        self.move(window, to_x, to_y)
+        self.xdotool('mouseup', '1')
+
     def type(self, text, delay_ms=30):
         """Types text into whatever has the keyboard focus (Unicode, so Chinese too)."""
         self.xdotool('type', '--delay', str(delay_ms), '--', text)
@@ -153,7 +211,9 @@ class GuiSession:
 
     def set_clipboard(self, text):
         """Puts text on the X clipboard (Wine hands it to the program as its clipboard)."""
-        p = subprocess.Popen(['xclip', '-selection', 'clipboard', '-i'], env=self.env, stdin=subprocess.PIPE)
+        # xclip stays behind to serve the selection until someone else takes it or the display ends.
+        p = subprocess.Popen(['xclip', '-selection', 'clipboard', '-i'], env=self.env, stdin=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL)
         p.communicate(text.encode('utf-8'))
 
     def get_clipboard(self):
