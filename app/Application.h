@@ -1,26 +1,29 @@
-// Application — quillet.exe's process-wide objects, its start-up and its message loop.
+// Application — quillet.exe: its process-wide objects, its start-up, the main event handler and the message
+// loop.
 //
-// One Application exists for the life of the process. Start-up creates every process-wide object empty,
-// initialises the download engine through its binding and pumps messages on this, the user-interface thread,
-// until the quit message; the quit message's wParam is the exit code. Every window, control handler, timer
-// handler and engine call runs on this thread.
+// Start-up creates the objects empty, initialises the skinned toolkit, builds the main window (the engine is
+// initialised inside that build) and pumps messages on this, the user-interface thread, until the quit
+// message. Every window, control handler, timer and engine call runs on this thread; the parse flow's worker
+// only talks to the share service and reports back by message.
 //
-// The process normally ends elsewhere (the last skinned window destroyed, or a restart); a quit message that
-// reaches the outer loop ends it too. The quit message otherwise only ends the nested loop of a modal prompt
-// box, which is why RunMessageLoop is offered on its own.
+// The main event handler is one routine behind two doors: the title-button hook (window, button kind) and
+// the controls' event handler (host, sender, event code, ...).
+//
+// The process normally ends elsewhere: when the last skinned window is destroyed, or by a restart. A quit
+// message that reaches the outer loop ends it too; the quit message otherwise ends the nested loop of a modal
+// prompt box, which is why RunMessageLoop is offered on its own.
 #pragma once
 
 #include <windows.h>
 
-#include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
+#include "app/DownloadFlow.h"
+#include "app/MainWindow.h"
+#include "app/ParseFlow.h"
 #include "engine/EngineBinding.h"
-#include "engine/EngineTaskInfo.h"
-#include "engine/EngineTaskParams.h"
 #include "share/ShareClient.h"
-#include "share/ShareFileRecord.h"
 
 class Application {
 public:
@@ -31,26 +34,32 @@ public:
     // returns its wParam. Used by the main loop and by every modal prompt box.
     static int RunMessageLoop();
 
+    // The objects, empty. `engine`: the engine to use (tests hand in their own); default: xldl.dll by name.
+    explicit Application(EngineApi* engine = nullptr);
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
+    // Builds the main window (the engine is initialised inside) and shows it when asked. The toolkit must be
+    // initialised.
+    bool Build(bool show = true);
+
+    // The main event handler: a title button (kind > 0, sender 0) or a control's event.
+    std::intptr_t Dispatch(HWND window, ControlHandle sender, int code, int titleButtonKind);
+    // The skin title button: a picture chosen with the open-file dialog becomes the window's background.
+    void ChooseBackground();
+    // Sets the background from a file; the user is told when it is not a picture (or too large).
+    bool UseBackgroundFile(const std::wstring& path);
+
+    MainWindow& Main() noexcept { return main_; }
+    ParseFlow& Parse() noexcept { return parse_; }
+    DownloadFlow& Download() noexcept { return download_; }
+    ShareClient& Client() noexcept { return shareClient_; }
+
 private:
-    Application() = default;
-    int Start(HINSTANCE instance);
-
-    // ---- process-wide objects, created empty ---------------------------------------------------------------
-    // Windows and controls (main window and its id, picture strips, labels, edit boxes, buttons, progress
-    // bar, statistics panel, flip box, file list, popup menus, prompt box, new-task dialog) and the poll timer
-    // join here with the skinned toolkit.
-
-    ShareClient shareClient_;              // resolves share links (WinHTTP)
-    std::vector<ShareFileRecord> records_; // the files of the last resolved share
-    int lastServiceError_ = 0;             // errno of the last ResolveShare
-    std::string captcha_;                  // characters typed for the captcha the service asked for
-
-    EngineBinding engine_;                 // xldl.dll, loaded on the first call
-    EngineTask currentTask_ = 0;           // from XL_CreateTask; every later engine call uses it
-    EngineTaskParams taskParams_;          // the record passed to XL_CreateTask
-    EngineTaskInfo taskInfo_{&engine_};    // the record XL_QueryTaskInfoEx fills
-    int32_t elapsedSeconds_ = 0;           // counted by the poll timer
+    std::unique_ptr<EngineBinding> ownEngine_;
+    EngineApi* engine_;
+    MainWindow main_;
+    ShareClient shareClient_;  // resolves share links (WinHTTP); used by one parse worker at a time
+    ParseFlow parse_{main_, shareClient_};
+    DownloadFlow download_;
 };

@@ -156,9 +156,14 @@ void ParseFlow::RunWorker(const std::shared_ptr<Job>& job) {
 void ParseFlow::OnProgress() {
     if (!job_ || job_->stop) return;
     const int found = job_->found, addressed = job_->addressed;
-    std::string text = T("[ 解析中 ") + std::to_string(found);
-    if (addressed > 0) text += "/" + std::to_string(addressed);
-    MainWindow::Show(main_.Status(), text + " ]");
+    std::string text = T("[ 解析中 ");
+    text += std::to_string(found);
+    if (addressed > 0) {
+        text += '/';
+        text += std::to_string(addressed);
+    }
+    text += " ]";
+    MainWindow::Show(main_.Status(), text);
 }
 
 void ParseFlow::FillRows(const Job& job) {
