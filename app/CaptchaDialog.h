@@ -33,6 +33,9 @@ public:
     [[nodiscard]] HWND Window() const noexcept { return window_.WindowHandle(); }
     [[nodiscard]] bool IsOpen() const noexcept { return open_; }
 
+    // Called once a dialog is on screen, before it waits for the user (tests answer it from here).
+    static void SetObserver(std::function<void(CaptchaDialog&)> observer);
+
     // For tests: what the user would do.
     void TypeAndConfirm(const std::string& characters);
     void Cancel();

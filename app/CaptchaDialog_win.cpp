@@ -8,7 +8,14 @@ namespace {
 
 std::string T(const char* utf8) { return Utf8ToText(std::string_view(utf8)); }
 
+std::function<void(CaptchaDialog&)>& Observer() {
+    static std::function<void(CaptchaDialog&)> observer;
+    return observer;
+}
+
 }  // namespace
+
+void CaptchaDialog::SetObserver(std::function<void(CaptchaDialog&)> observer) { Observer() = std::move(observer); }
 
 std::optional<std::string> CaptchaDialog::Ask(HWND owner, const ByteSet& picture, std::function<void()> onRefresh) {
     if (open_) return std::nullopt;
@@ -76,6 +83,7 @@ std::optional<std::string> CaptchaDialog::Ask(HWND owner, const ByteSet& picture
         EnableWindow(owner_, FALSE);
     }
     open_ = true;
+    if (Observer()) Observer()(*this);
     Application::RunMessageLoop();
     open_ = false;
     if (confirmed_ && !answer_.empty()) return answer_;

@@ -45,8 +45,8 @@ public:
     void Start();
     void Cancel();
     [[nodiscard]] bool Running() const noexcept { return job_ != nullptr; }
-    // The address box changed: text holding a link and its code ("链接: … 提取码: …", "…?pwd=…") is split
-    // into both boxes.
+    // The address box changed: a paste of text holding a link and its code ("链接: … 提取码: …",
+    // "…?pwd=…") is split into both boxes. Typing is left alone (a code half typed is no code).
     void OnAddressChanged();
 
     [[nodiscard]] const Outcome& LastOutcome() const noexcept { return outcome_; }
@@ -71,6 +71,7 @@ private:
     std::shared_ptr<Job> job_;
     std::shared_ptr<Job> captchaJob_;
     CaptchaDialog captcha_;
+    size_t addressLength_ = 0;  // characters in the address box at its last change
     Outcome outcome_;
     std::function<void(const Outcome&)> finished_;
 };

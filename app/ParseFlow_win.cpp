@@ -77,6 +77,10 @@ void ParseFlow::OnParseButton() {
 }
 
 void ParseFlow::OnAddressChanged() {
+    const size_t length = main_.AddressBox().WideText().size();
+    const bool pasted = length > addressLength_ + 1;  // more than one character arrived at once
+    addressLength_ = length;
+    if (!pasted) return;
     const std::string typed = main_.AddressBox().Text();
     const ShareLinkInput parsed = ParseShareLinkInput(typed, main_.CodeBox().Text());
     // Only a paste that brought its code along is split: a link being typed stays as the user types it.
@@ -84,6 +88,7 @@ void ParseFlow::OnAddressChanged() {
     if (typed.find(parsed.code) == std::string::npos) return;
     MainWindow::Show(main_.AddressBox(), parsed.link);
     MainWindow::Show(main_.CodeBox(), parsed.code);
+    addressLength_ = main_.AddressBox().WideText().size();
 }
 
 void ParseFlow::ShowRunning(bool running) {

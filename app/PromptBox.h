@@ -56,3 +56,17 @@ using PromptObserver = std::function<void(HWND window, const PromptRequest& requ
 PromptObserver SetPromptObserver(PromptObserver observer);
 // The prompt window on screen, or null.
 HWND OpenPromptWindow();
+
+class SkinWindow;
+class SkinButton;
+class SkinLabel;
+class SkinPictureBox;
+// The prompt's window and controls as they are now (for tests; a control not used by this prompt is not
+// created).
+struct PromptView {
+    SkinWindow* window = nullptr;
+    SkinButton* buttons[2] = {nullptr, nullptr};
+    SkinLabel* message = nullptr;
+    SkinPictureBox* icon = nullptr;
+};
+PromptView CurrentPrompt();

@@ -59,6 +59,11 @@ PromptObserver SetPromptObserver(PromptObserver observer) {
 
 HWND OpenPromptWindow() { return State().open ? State().window.WindowHandle() : nullptr; }
 
+PromptView CurrentPrompt() {
+    PromptState& s = State();
+    return {&s.window, {&s.buttons[0], &s.buttons[1]}, &s.labels[2], &s.icon};
+}
+
 PromptGeometry MeasurePrompt(std::string_view message) {
     // One line of unlimited width in the default face at 12 (world units), regular.
     TextResources text = MakeTextResources(MakeFontSpec(0, T("微软雅黑"), 12), /*noWrap=*/true);

@@ -29,7 +29,7 @@ void PictureStrip::OnTimer(std::intptr_t id, std::intptr_t) {
         offset_ = -ImageSize(picture_.get()).width;
     else
         ++offset_;
-    Refresh();
+    if (AnimationFrameDue(lastFrame_)) Refresh();
 }
 
 void PictureStrip::Paint(Gdiplus::GpGraphics* g) {

@@ -38,5 +38,6 @@ private:
     int spare_ = 0;
     std::intptr_t value_ = 0;
     int offset_ = 0;
+    unsigned long long lastFrame_ = 0;  // when the strip was last drawn (it may move faster than it is drawn)
     int intervalMs_ = 50;
 };

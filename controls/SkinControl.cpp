@@ -30,6 +30,7 @@ std::vector<TimerRecord>& Timers() {
 
 bool g_outline = false;
 bool g_cursorKept = false;
+int g_animationFrameMs = 40;
 
 void CALLBACK SharedTimerProcedure(HWND, UINT, UINT_PTR systemId, DWORD) {
     try {
@@ -135,6 +136,18 @@ bool SkinControl::OutlineSwitch(std::optional<bool> on) {
 bool SkinControl::CursorKeptSwitch(std::optional<bool> on) {
     if (on) g_cursorKept = *on;
     return g_cursorKept;
+}
+
+int SkinControl::AnimationFrameMs(std::optional<int> ms) {
+    if (ms) g_animationFrameMs = std::max(0, *ms);
+    return g_animationFrameMs;
+}
+
+bool SkinControl::AnimationFrameDue(unsigned long long& lastFrame) {
+    const ULONGLONG now = GetTickCount64();
+    if (g_animationFrameMs > 0 && now - lastFrame < static_cast<ULONGLONG>(g_animationFrameMs)) return false;
+    lastFrame = now;
+    return true;
 }
 
 // ---- [SECTION] life ---------------------------------------------------------------------------------------

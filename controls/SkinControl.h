@@ -189,6 +189,12 @@ public:
     static bool OutlineSwitch(std::optional<bool> on = std::nullopt);
     // Leaving a control does not reset the host's cursor.
     static bool CursorKeptSwitch(std::optional<bool> on = std::nullopt);
+    // Animations that tick faster than a frame (a banner moving every 10 ms) draw at most one frame per this
+    // many milliseconds: every frame costs the same whatever moved, and more frames than the eye takes in
+    // only burn the processor. 0 draws on every tick (the test kit does, to read every step back).
+    static int AnimationFrameMs(std::optional<int> ms = std::nullopt);
+    // True when a frame is due for an animation whose last frame was drawn at `lastFrame` (updated then).
+    static bool AnimationFrameDue(unsigned long long& lastFrame);
 
 protected:
     // The concrete class's surface for painting into during `Paint`, and its text.

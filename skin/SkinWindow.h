@@ -230,7 +230,10 @@ public:
     [[nodiscard]] bool HasBackgroundImage() const noexcept { return backgroundImage_.valid(); }
     void RepaintControls();
     // Puts a rectangle (client coordinates) of the main surface on screen.
+    // Several changes within one frame time (16 ms) are gathered and shown together a moment later.
     void Present(UiRect rect);
+    // Puts the rectangle on screen now, with whatever was gathered.
+    void PresentNow(UiRect rect);
     [[nodiscard]] const Surface& MainSurface() const noexcept { return main_; }
     [[nodiscard]] const Surface& BackgroundSurface() const noexcept { return background_; }
 
@@ -313,6 +316,11 @@ private:
     HICON nativeIcon_ = nullptr;
     bool iconSuppressed_ = false;
     HWND hostWindow_ = nullptr;  // a taken-over window
+    static constexpr UINT_PTR kPresentTimer = 605;
+    static constexpr ULONGLONG kMinFrameMs = 16;
+    UiRect pendingPresent_;       // changes waiting for the next frame
+    ULONGLONG lastPresentTick_ = 0;
+    bool presentTimerArmed_ = false;
     bool presentedOnce_ = false;  // the layered window has been presented whole at presentedSize_
     UiSize presentedSize_;
     SkinTooltip tooltip_;

@@ -40,6 +40,12 @@ WinColour PicturePixel(Gdiplus::GpBitmap* picture, int x, int y) {
     return ColourFromArgb(argb);
 }
 
+UiRect Union(const UiRect& a, const UiRect& b) {
+    const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+    const int right = std::max(a.x + a.width, b.x + b.width), bottom = std::max(a.y + a.height, b.y + b.height);
+    return {left, top, right - left, bottom - top};
+}
+
 void EnsureSurface(Surface& surface, int width, int height) {
     if (surface.width() != width || surface.height() != height) surface = Surface::Create(width, height);
 }
@@ -263,11 +269,37 @@ void SkinWindow::RepaintControls() {
 
 void SkinWindow::Present(UiRect rect) {
     if (!hwnd_ || effectState_.running || !main_.valid()) return;
+    if (rect.width <= 0 || rect.height <= 0) return;
+    if (Layered() && presentedOnce_) {
+        // A frame of a layered window costs about the same whatever the size of its change, and several
+        // controls may each change a little every 10 ms (a moving banner, a progress light): changes that
+        // come closer together than a frame are gathered and shown together.
+        const ULONGLONG now = GetTickCount64();
+        pendingPresent_ = pendingPresent_.width > 0 ? Union(pendingPresent_, rect) : rect;
+        if (now - lastPresentTick_ < kMinFrameMs) {
+            if (!presentTimerArmed_) {
+                presentTimerArmed_ = true;
+                SetTimer(hwnd_, kPresentTimer, static_cast<UINT>(kMinFrameMs - (now - lastPresentTick_)), nullptr);
+            }
+            return;
+        }
+        rect = pendingPresent_;
+    }
+    PresentNow(rect);
+}
+
+void SkinWindow::PresentNow(UiRect rect) {
+    if (presentTimerArmed_) {
+        KillTimer(hwnd_, kPresentTimer);
+        presentTimerArmed_ = false;
+    }
+    pendingPresent_ = {};
+    if (!hwnd_ || effectState_.running || !main_.valid()) return;
+    lastPresentTick_ = GetTickCount64();
     main_.Flush();
     if (Layered()) {
         POINT position{rect_.x, rect_.y};
-        SIZE size{rect_.width, rect_.height};
-        POINT source{0, 0};
+        SIZE size{rect_.width, rect_.height};        POINT source{0, 0};
         BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(alpha_), AC_SRC_ALPHA};
         // Only the changed rectangle is copied once the whole window has been presented at this size: a
         // control that redraws often (a moving light every 10 ms) then costs its own area, not the window's.

@@ -206,6 +206,8 @@ void SkinWindow::Destroy() {
     maximised_ = false;
     mouseInside_ = false;
     presentedOnce_ = false;
+    presentTimerArmed_ = false;
+    pendingPresent_ = {};
     closing_ = false;
 
     if (!fromDestroyMessage) DestroyWindow(hwnd);
@@ -292,7 +294,7 @@ void SkinWindow::ApplyRoundRegion() {
 void SkinWindow::Redraw(bool update) {
     if (!hwnd_) return;
     if (Layered()) {
-        Present(UiRect{0, 0, rect_.width, rect_.height});
+        PresentNow(UiRect{0, 0, rect_.width, rect_.height});
     } else {
         InvalidateRect(hwnd_, nullptr, TRUE);
         if (update) UpdateWindow(hwnd_);
@@ -452,6 +454,7 @@ void SkinWindow::OnTimer(UINT_PTR id) {
         return;
     }
     if (LOWORD(id) == 301) OnTitleFadeTick(HIWORD(id));
+    if (id == kPresentTimer) PresentNow(pendingPresent_.width > 0 ? pendingPresent_ : UiRect{0, 0, rect_.width, rect_.height});
 }
 
 // ---- the event method --------------------------------------------------------------------------------------

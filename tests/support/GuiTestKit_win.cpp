@@ -63,6 +63,7 @@ HDC MainDc(HWND window) { return reinterpret_cast<HDC>(GetUiProperty(window, Win
 
 void StartGuiTests() {
     InitToolkit();
+    SkinControl::AnimationFrameMs(0);  // every tick draws, so every step can be read back
     SetLastWindowAction([] { ++g_lastWindowEndings; });
 }
 

@@ -22,8 +22,9 @@
 #include "skin/Surface.h"
 #include "skin/UiObject.h"
 
-// Starts the toolkit once per test program, and makes "the last window was destroyed" count instead of
-// ending the test program.
+// Starts the toolkit once per test program, makes "the last window was destroyed" count instead of ending
+// the test program, and lets every animation tick draw (the program draws fast animations at most 25 times
+// a second).
 void StartGuiTests();
 // How often the last SkinWindow went since the program started (the program itself would have ended).
 int LastWindowEndings();
