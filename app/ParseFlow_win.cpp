@@ -82,7 +82,7 @@ void ParseFlow::OnAddressChanged() {
     addressLength_ = length;
     if (!pasted) return;
     const std::string typed = main_.AddressBox().Text();
-    const ShareLinkInput parsed = ParseShareLinkInput(typed, main_.CodeBox().Text());
+    const ShareLinkInput parsed = ParseShareLinkInput(typed);  // the pasted code, not the one in the box
     // Only a paste that brought its code along is split: a link being typed stays as the user types it.
     if (parsed.code.empty() || parsed.code == main_.CodeBox().Text()) return;
     if (typed.find(parsed.code) == std::string::npos) return;

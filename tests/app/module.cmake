@@ -13,3 +13,8 @@ endif()
 if(TARGET app_tests)
   target_compile_definitions(app_tests PRIVATE QUILLET_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endif()
+# quillet.exe driven with xdotool on a display of its own, against the simulator.
+if(QUILLET_WIN32 AND Python3_Interpreter_FOUND)
+  add_test(NAME ParseEndToEnd COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/e2e_parse.py ${CMAKE_BINARY_DIR})
+  set_tests_properties(ParseEndToEnd PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
+endif()

@@ -1,6 +1,7 @@
 // quillet-simulator — serves the shares of a scenario file on 127.0.0.1 until interrupted, printing the
 // share links and one line per request it answers. Its file server also answers GET /stats with
-// "requests body-bytes connections", as quillet-fileserver does.
+// "requests body-bytes connections", as quillet-fileserver does, and GET /last-captcha with the characters
+// of the captcha it handed out last (for end-to-end tests and demos, which have no eyes for the picture).
 //
 //   quillet-simulator [--port N] [--quiet] scenario.json
 //   quillet-simulator --check SHARE DIR scenario.json
@@ -103,6 +104,10 @@ int main(int argc, char** argv) {
                                           std::to_string(f.RequestCount()) + " " + std::to_string(f.BodyBytesSent()) + " " +
                                               std::to_string(f.ConnectionsAccepted()) + "\n",
                                           "text/plain");
+    });
+    sim.files().Server().Route("GET", "/last-captcha", [&sim](const testserver::Request&) {
+        std::optional<simulator::ShareSimulator::Captcha> c = sim.LastCaptcha();
+        return testserver::Response::Text(200, "OK", c ? c->text + "\n" : std::string("\n"), "text/plain");
     });
     if (!sim.Start(static_cast<std::uint16_t>(port))) {
         std::fprintf(stderr, "quillet-simulator: cannot listen on 127.0.0.1:%d: %s\n", port, sim.LastError().c_str());
