@@ -68,8 +68,7 @@ TEST_F(DownloadTaskTest, GeneratedFilesOfEverySizeArriveIntact) {
         EXPECT_EQ(s.total, c.size);
         EXPECT_EQ(s.downloaded, c.size);
         EXPECT_EQ(xldltest::Sha256File(dir_ + name), xldltest::Sha256Generated(7, c.size)) << c.size;
-        EXPECT_FALSE(xldl::FileExists(dir_ + name + ".part"));
-        EXPECT_FALSE(xldl::FileExists(dir_ + name + ".part.progress"));
+        EXPECT_TRUE(xldltest::Leftovers(dir_).empty()) << c.size;
     }
 }
 
@@ -155,8 +154,9 @@ TEST_F(DownloadTaskTest, PauseKeepsProgressAndContinueFinishesWithoutRefetching)
     EXPECT_EQ(task->Status().state, xldl::kStatePaused);  // at once, while the connections wind down
     ASSERT_TRUE(task->WaitIdle(30000));
     uint64_t kept = task->Status().downloaded;
-    EXPECT_TRUE(xldl::FileExists(dir_ + "paused.bin.part"));
-    EXPECT_TRUE(xldl::FileExists(dir_ + "paused.bin.part.progress"));
+    std::string partial = xldltest::PartialPath(dir_, url, "paused.bin");
+    EXPECT_TRUE(xldl::FileExists(partial));
+    EXPECT_TRUE(xldl::FileExists(partial + ".progress"));
     xldl::TaskStatus s = Run(task, 60s);
     ASSERT_EQ(s.state, xldl::kStateComplete) << s.failure;
     EXPECT_GT(kept, 0u);
@@ -193,18 +193,19 @@ TEST_F(DownloadTaskTest, ARecordOfAnotherVersionOfTheFileIsNotTrusted) {
     // the record says its pieces belong to another version (ETag) of the file than the server has now
     std::string text;
     xldl::ProgressRecord record;
-    ASSERT_TRUE(xldl::ReadSmallFile(dir_ + "version.bin.part.progress", 1 << 20, &text));
+    std::string partial = xldltest::PartialPath(dir_, url, "version.bin");
+    ASSERT_TRUE(xldl::ReadSmallFile(partial + ".progress", 1 << 20, &text));
     ASSERT_TRUE(xldl::ParseProgress(text, &record));
     ASSERT_GT(record.done.Total(), 0u);
     record.etag = "\"an-older-version\"";
     // and the partial file holds other bytes than this version's
     {
         xldl::OutputFile f;
-        ASSERT_EQ(f.Open(dir_ + "version.bin.part", false), xldl::FileError::kNone);
+        ASSERT_EQ(f.Open(partial, false), xldl::FileError::kNone);
         std::string junk(1 << 20, 'j');
         ASSERT_EQ(f.WriteAt(0, junk.data(), junk.size()), xldl::FileError::kNone);
     }
-    ASSERT_EQ(xldl::WriteFileAtomically(dir_ + "version.bin.part.progress", xldl::SerializeProgress(record)),
+    ASSERT_EQ(xldl::WriteFileAtomically(partial + ".progress", xldl::SerializeProgress(record)),
               xldl::FileError::kNone);
     xldl::TaskStatus s = Run(Make(url, "version.bin", 2), 60s);
     ASSERT_EQ(s.state, xldl::kStateComplete) << s.failure;
@@ -212,15 +213,16 @@ TEST_F(DownloadTaskTest, ARecordOfAnotherVersionOfTheFileIsNotTrusted) {
 }
 
 TEST_F(DownloadTaskTest, CancelRemovesPartialFileAndRecord) {
-    auto task = Make(server_.UrlFor(24, 8 << 20, "c.bin", "rate=1048576"), "cancelled.bin", 2);
+    std::string url = server_.UrlFor(24, 8 << 20, "c.bin", "rate=1048576");
+    std::string partial = xldltest::PartialPath(dir_, url, "cancelled.bin");
+    auto task = Make(url, "cancelled.bin", 2);
     task->Start();
-    ASSERT_TRUE(WaitFor([&] { return xldl::FileExists(dir_ + "cancelled.bin.part.progress"); }, 30s));
+    ASSERT_TRUE(WaitFor([&] { return xldl::FileExists(partial + ".progress"); }, 30s));
     task->Stop();
     task->Delete();
     EXPECT_EQ(task->Status().state, xldl::kStateCancelled);
     ASSERT_TRUE(task->WaitIdle(30000));
-    EXPECT_FALSE(xldl::FileExists(dir_ + "cancelled.bin.part"));
-    EXPECT_FALSE(xldl::FileExists(dir_ + "cancelled.bin.part.progress"));
+    EXPECT_TRUE(xldltest::Leftovers(dir_).empty());
     EXPECT_FALSE(xldl::FileExists(dir_ + "cancelled.bin"));
     task->Start();  // a cancelled task stays cancelled
     EXPECT_EQ(task->Status().state, xldl::kStateCancelled);
@@ -286,8 +288,8 @@ TEST_F(DownloadTaskTest, ExistingFileGetsANumberedNameUnlessRenamingIsOff) {
 TEST_F(DownloadTaskTest, FullDiskEndsInFailureNotInACorruptFile) {
     std::string tiny = xldltest::TinyDiskDir();
     if (tiny.empty()) GTEST_SKIP() << "no tiny filesystem mounted by the fixture";
-    for (const char* leftover : {"/filler", "/full.bin", "/full.bin.part", "/full.bin.part.progress"})
-        xldl::RemoveFile(tiny + leftover);
+    for (const std::string& leftover : xldltest::Leftovers(tiny + "/")) xldl::RemoveFile(tiny + "/" + leftover);
+    for (const char* leftover : {"/filler", "/full.bin"}) xldl::RemoveFile(tiny + leftover);
     ASSERT_GT(xldl::FreeSpace(tiny), 0);
     // too big from the start: refused before a byte is written
     TaskParams p;
@@ -319,7 +321,7 @@ TEST_F(DownloadTaskTest, FullDiskEndsInFailureNotInACorruptFile) {
     EXPECT_FALSE(xldl::FileExists(tiny + "/full.bin"));
     filling->Delete();
     ASSERT_TRUE(filling->WaitIdle(10000));
-    EXPECT_FALSE(xldl::FileExists(tiny + "/full.bin.part"));
+    EXPECT_TRUE(xldltest::Leftovers(tiny + "/").empty());
     xldl::RemoveFile(tiny + "/filler");
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/xldl/SafeFileName.h"
+#include "engine/xldl/Url.h"
 #include "tools/fileserver/FileContent.h"
 
 
@@ -174,6 +177,27 @@ std::string PlatformPath(const std::string& unixPath) {
 #else
     return unixPath;
 #endif
+}
+
+std::string PartialPath(const std::string& dir, const std::string& url, const std::string& name) {
+    xldl::Url parsed;
+    xldl::ParseUrl(url, &parsed);
+    return dir + xldl::PartialFileName(parsed, xldl::SafeFileName(name));
+}
+
+std::vector<std::string> Leftovers(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(dir), ignored)) {
+        std::string name = entry.path().filename().string();
+        auto endsWith = [&](const char* tail) {
+            std::string t = tail;
+            return name.size() >= t.size() && name.compare(name.size() - t.size(), t.size(), t) == 0;
+        };
+        if (endsWith(".part") || endsWith(".progress") || endsWith(".tmp")) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace xldltest

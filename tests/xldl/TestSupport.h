@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace xldltest {
 
@@ -27,5 +28,11 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
 
 // Path as the platform's file functions take it (Z:\... under Wine for a Unix path).
 std::string PlatformPath(const std::string& unixPath);
+
+// The partial file a download of url saved as name into dir is written to (dir ends in a separator).
+std::string PartialPath(const std::string& dir, const std::string& url, const std::string& name);
+// Names of the files in dir that a download leaves behind while unfinished (partial files, records and
+// their temporary files), sorted.
+std::vector<std::string> Leftovers(const std::string& dir);
 
 }  // namespace xldltest

@@ -199,14 +199,16 @@ TEST_F(XldlDll, PauseThenContinueFinishes) {
 }
 
 TEST_F(XldlDll, CancelRemovesThePartialFileAndReportsCancelled) {
-    DWORD h = Create(server_.UrlFor(5, 8 << 20, "c.bin", "rate=1048576"), "cancel.bin");
+    std::string url = server_.UrlFor(5, 8 << 20, "c.bin", "rate=1048576");
+    DWORD h = Create(url, "cancel.bin");
     engine_.start(h);
     ASSERT_TRUE(WaitFor([&] { return Query(h).downloaded > 0; }, 30s));
     engine_.stop(h);
     engine_.remove(h);
     EXPECT_EQ(Query(h).state, 1);  // the application's poll sees "cancelled" and stops following
-    EXPECT_TRUE(WaitFor([&] { return GetFileAttributesA((dir_ + "cancel.bin.part").c_str()) == INVALID_FILE_ATTRIBUTES; }, 30s));
-    EXPECT_TRUE(WaitFor([&] { return GetFileAttributesA((dir_ + "cancel.bin.part.progress").c_str()) == INVALID_FILE_ATTRIBUTES; }, 30s));
+    std::string partial = xldltest::PartialPath(dir_, url, "cancel.bin");
+    EXPECT_TRUE(WaitFor([&] { return GetFileAttributesA(partial.c_str()) == INVALID_FILE_ATTRIBUTES; }, 30s));
+    EXPECT_TRUE(WaitFor([&] { return GetFileAttributesA((partial + ".progress").c_str()) == INVALID_FILE_ATTRIBUTES; }, 30s));
     EXPECT_EQ(GetFileAttributesA((dir_ + "cancel.bin").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
