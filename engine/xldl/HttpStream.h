@@ -49,6 +49,9 @@ std::unique_ptr<HttpStream> MakePlainStream();
 using SecureStreamFactory = std::unique_ptr<HttpStream> (*)();
 void SetSecureStreamFactory(SecureStreamFactory factory);
 std::unique_ptr<HttpStream> MakeStreamFor(const Url& url);
+#ifdef _WIN32
+std::unique_ptr<HttpStream> MakeWinHttpStream();  // https through WinHTTP: WinHttpStream_win.cpp
+#endif
 
 bool EqualsNoCase(std::string_view a, std::string_view b);
 
