@@ -17,6 +17,7 @@ int SegmentManager::Init(uint64_t size, const RangeSet& done, int connections, c
     uint64_t byMinimum = (missing + options.minInitialSegment - 1) / options.minInitialSegment;
     int planned = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(std::max(connections, 1)), byMinimum));
     planned = std::max(planned, 1);
+    planned_ = planned;
     // every gap gets pieces in proportion to its share, at least one each
     uint64_t piece = (missing + static_cast<uint64_t>(planned) - 1) / static_cast<uint64_t>(planned);
     for (const ByteRange& g : gaps) {
@@ -153,9 +154,14 @@ std::vector<int> SegmentManager::RevokeStalled(int64_t nowMs, int64_t stallMs) {
     for (size_t i = 0; i < count; ++i) {
         Segment& s = segments_[i];
         if (s.owner == -1 || s.pos >= s.end || nowMs - s.lastProgressMs < stallMs) continue;
-        // only when other connections kept receiving after this one fell silent (they may have finished
-        // since): when everyone waits, the server is slow, and a new connection would wait as well
-        if (lastAnyProgressMs_ < s.lastProgressMs + stallMs / 4) continue;
+        // Only when other connections kept receiving after this one fell silent (they may have finished
+        // since), or when none of the others has anything left to receive and one of them could take over:
+        // when everyone waits, the server is slow, and a new connection would wait as well.
+        bool othersMoved = lastAnyProgressMs_ >= s.lastProgressMs + stallMs / 4;
+        bool othersIdle = planned_ > 1;
+        for (size_t j = 0; j < segments_.size() && othersIdle; ++j)
+            if (j != i && segments_[j].owner != -1 && segments_[j].pos < segments_[j].end) othersIdle = false;
+        if (!othersMoved && !othersIdle) continue;
         uint64_t from = s.reserved;
         losers.push_back(s.owner);
         Segment rest{from, from, from, s.end};

@@ -14,8 +14,9 @@
 // Pieces grow with the connection's speed (pieceSeconds of it) between minPiece and maxPiece, and shrink
 // towards the end of the download so the last requests in flight are short and end together.
 //
-// A connection that stops receiving while its peers go on (a stalled server connection) has its unwritten
-// range taken away at once and handed to whoever is free; the caller aborts its socket.
+// A connection that stops receiving while its peers go on, or while they have nothing left to do (a
+// stalled server connection), has its unwritten range taken away at once and handed to whoever is free;
+// the caller aborts its socket.
 //
 // Thread-safe: every member locks. Segment ids stay valid for the manager's life.
 #pragma once
@@ -87,6 +88,7 @@ private:
     RangeSet initial_;
     uint64_t size_ = 0;
     int64_t lastAnyProgressMs_ = 0;
+    int planned_ = 0;
     Options options_;
 };
 

@@ -40,14 +40,6 @@ using UniqueInternet = UniqueNullable<HINTERNET, WinHttpCloseHandle>;
 constexpr DWORD kCallTimeoutMs = 60000;
 constexpr DWORD kReadPiece = 256 << 10;
 
-std::string Narrow(const std::wstring& w) {
-    if (w.empty()) return std::string();
-    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
-
 NetError FromWinHttp(DWORD e) {
     switch (e) {
         case ERROR_WINHTTP_TIMEOUT: return NetError::kTimeout;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,6 +26,21 @@ std::string NginxSha(const std::string& name);
 std::string TinyDiskDir();
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+
+// While it lives, operator new fails (std::bad_alloc, or nullptr for the nothrow forms) for every
+// allocation of at least fromBytes on any thread, and for every allocation on the creating thread when
+// everythingOnThisThread (FailingAllocator.cpp replaces the program's operator new).
+class FailingAllocations {
+public:
+    explicit FailingAllocations(size_t fromBytes, bool everythingOnThisThread = false);
+    ~FailingAllocations();
+    FailingAllocations(const FailingAllocations&) = delete;
+    FailingAllocations& operator=(const FailingAllocations&) = delete;
+
+private:
+    size_t previous_;
+    bool thisThread_;
+};
 
 // Path as the platform's file functions take it (Z:\... under Wine for a Unix path).
 std::string PlatformPath(const std::string& unixPath);
