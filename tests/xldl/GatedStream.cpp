@@ -53,11 +53,14 @@ public:
         end_ = last + 1;
         head->status = range != std::string::npos ? 206 : 200;
         head->contentLength = static_cast<int64_t>(end_ - pos_);
-        head->headers = {{"Content-Length", std::to_string(end_ - pos_)},
-                         {"ETag", "\"" + std::to_string(seed_) + "-" + std::to_string(size) + "\""}};
-        if (range != std::string::npos)
-            head->headers.push_back({"Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) +
-                                                          "/" + std::to_string(size)});
+        std::string etag = "\"";
+        etag.append(std::to_string(seed_)).append("-").append(std::to_string(size)).append("\"");
+        head->headers = {{"Content-Length", std::to_string(end_ - pos_)}, {"ETag", etag}};
+        if (range != std::string::npos) {
+            std::string value = "bytes ";
+            value.append(std::to_string(first)).append("-").append(std::to_string(last)).append("/").append(std::to_string(size));
+            head->headers.push_back({"Content-Range", value});
+        }
         return xldl::NetError::kNone;
     }
     long ReadBody(char* buffer, size_t size, xldl::NetError*) override {

@@ -159,6 +159,28 @@ std::string TinyDiskDir() {
     return path;
 }
 
+std::string NginxHttps(const std::string& which) {
+    std::string port = ReadText(std::string(kFixture) + (which.empty() ? "/https.port" : "/https-" + which + ".port"));
+    return port.empty() ? "" : "https://localhost:" + port;
+}
+
+uint64_t NginxBodyBytes(const std::string& requestText) {
+    // combined format: ... "GET /path HTTP/1.1" STATUS BYTES "referer" "agent"
+    std::ifstream log(std::string(kFixture) + "/ngx/logs/access.log");
+    uint64_t total = 0;
+    for (std::string line; std::getline(log, line);) {
+        size_t open = line.find('"'), close = open == std::string::npos ? open : line.find('"', open + 1);
+        if (close == std::string::npos || line.substr(open, close - open).find(requestText) == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        int status = 0;
+        uint64_t bytes = 0;
+        if (rest >> status >> bytes) total += bytes;
+    }
+    return total;
+}
+
+std::string UncShare() { return ReadText(std::string(kFixture) + "/unc.path"); }
+
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!condition()) {

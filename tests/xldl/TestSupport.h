@@ -24,6 +24,13 @@ std::string NginxBase();
 std::string NginxSha(const std::string& name);
 // The tiny, size-limited filesystem the fixture mounted (a directory path), or empty.
 std::string TinyDiskDir();
+// The fixture's https server for localhost ("https://localhost:PORT"), or one of those whose certificate
+// must be refused (which: "expired", "wronghost", "unknown"); empty when the fixture is not running.
+std::string NginxHttps(const std::string& which = "");
+// Body bytes nginx sent for requests whose request line contains the text (its access log).
+uint64_t NginxBodyBytes(const std::string& requestText);
+// The fixture's network share under Wine ("\\localhost\NAME"), or empty.
+std::string UncShare();
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 
