@@ -41,6 +41,8 @@ TEST(Socket, AnAbortWhileConnectingEndsTheConnectAndSticksUntilTheOwnerClearsIt)
     EXPECT_LT(socket.Receive(&byte, 1, &e), 0);
     EXPECT_EQ(e, xldl::NetError::kAborted);
 
-    socket.ClearAbort();  // the owner's next request
-    EXPECT_EQ(socket.Connect("127.0.0.1", listener.LocalPort(), 10000), xldl::NetError::kNone);
+    socket.ClearAbort();  // the owner's next request (to a server with room to spare)
+    testserver::Socket other = testserver::Socket::ListenLoopback(0, &error);
+    ASSERT_TRUE(other.Valid()) << error;
+    EXPECT_EQ(socket.Connect("127.0.0.1", other.LocalPort(), 10000), xldl::NetError::kNone);
 }
