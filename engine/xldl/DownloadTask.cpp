@@ -21,12 +21,12 @@ namespace {
 constexpr size_t kBufferSizes[] = {1 << 20, 256 << 10, 64 << 10};
 constexpr int64_t kStallMs = 2000;
 // How often the progress record is replaced: a process killed meanwhile re-fetches what was written
-// since. A record is a few hundred bytes written beside the file, so this costs nothing; on top of the
-// time, a record is also written once 1 % of the file (at least a MiB) has arrived since the last one,
-// though never more often than kMinRecordGapMs.
+// since. A record is a few hundred bytes written beside the file, so this costs little: at least every
+// kRecordEveryMs, and also as soon as 1/256 of the file (at least 256 KiB) has arrived since the last one,
+// though never more often than every kMinRecordGapMs. At 16 MiB/s a kill then costs about 0.3 MiB.
 constexpr int64_t kRecordEveryMs = 250;
-constexpr int64_t kMinRecordGapMs = 50;
-constexpr int64_t kControllerTickMs = 50;
+constexpr int64_t kMinRecordGapMs = 20;
+constexpr int64_t kControllerTickMs = 20;
 constexpr int kMaxRedirects = 10;
 constexpr int64_t kMaxRetryAfterMs = 60000;
 // The first request only asks for a bounded range: it learns size and Range support without making the
@@ -694,10 +694,10 @@ DownloadTask::Outcome DownloadTask::Transfer(PathClaim& claim) {
 
     // the controller: speed, stalls, the record, and the end
     std::vector<std::pair<int64_t, uint64_t>> samples;  // (ms, bytes received) over the last 3 s
-    samples.reserve(3000 / kControllerTickMs + 8);
+    samples.reserve(3000 / kControllerTickMs + 16);
     int64_t lastSave = NowMs();
     uint64_t savedBytes = ranged ? segments_.DoneBytes() : 0;
-    uint64_t recordStep = std::max<uint64_t>(1 << 20, size > 0 ? static_cast<uint64_t>(size) / 100 : 0);
+    uint64_t recordStep = std::max<uint64_t>(256 << 10, size > 0 ? static_cast<uint64_t>(size) / 256 : 0);
     for (;;) {
         {
             std::unique_lock lock(mutex_);

@@ -39,6 +39,7 @@ using UniqueInternet = UniqueNullable<HINTERNET, WinHttpCloseHandle>;
 // A call that takes longer than WinHTTP's own time-outs (connect 10 s, send and receive 20 s) is given up.
 constexpr DWORD kCallTimeoutMs = 60000;
 constexpr DWORD kReadPiece = 256 << 10;
+constexpr DWORD kGatherMs = 20;
 
 NetError FromWinHttp(DWORD e) {
     switch (e) {
@@ -66,7 +67,12 @@ NetError FromWinHttp(DWORD e) {
 // One request's state shared with WinHTTP's callbacks. Created with the request, deleted by the callback
 // that reports the request's handle closing: nothing WinHTTP may still write to goes away before.
 struct Call {
-    UniqueHandle done{CreateEventW(nullptr, FALSE, FALSE, nullptr)};  // auto-reset: one completion
+    // Set by the callback when the call in flight completed. A call that completes at once calls back on
+    // the owner's own thread, inside the call: then the flag alone says so, without the event (each event
+    // operation is a round trip to the Wine server, and there is one such call per TLS record).
+    std::atomic<bool> completed{false};
+    DWORD owner = 0;  // the owner's thread id
+    UniqueHandle done{CreateEventW(nullptr, FALSE, FALSE, nullptr)};  // auto-reset: a completion elsewhere
     DWORD status = 0;
     DWORD error = 0;
     DWORD bytes = 0;
@@ -96,7 +102,8 @@ void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
             return;
     }
     call->status = status;
-    SetEvent(call->done.get());
+    call->completed.store(true, std::memory_order_release);
+    if (GetCurrentThreadId() != call->owner) SetEvent(call->done.get());
 }
 
 // A callback that WinHTTP may call on its own threads after the request is gone from our side must find
@@ -148,10 +155,12 @@ public:
         WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &feature, sizeof feature);
         std::wstring headers = Wide("Accept-Encoding: identity\r\n" + extraHeaders);
         NetError e = NetError::kNone;
+        Begin();
         if (!WinHttpSendRequest(request, headers.c_str(), static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0,
                                 context))
             e = Failed(GetLastError());
         if (e == NetError::kNone) e = Wait();
+        if (e == NetError::kNone) Begin();
         if (e == NetError::kNone && !WinHttpReceiveResponse(request, nullptr)) e = Failed(GetLastError());
         if (e == NetError::kNone) e = Wait();
         if (e != NetError::kNone) return e;
@@ -160,20 +169,29 @@ public:
     }
 
     long ReadBody(char* buffer, size_t size, NetError* error) override {
+        if (request_ && aborted_) CloseRequest(), lastError_ = NetError::kAborted;
         if (!request_) {  // given up earlier (the failure showed after the bytes read before it)
             *error = aborted_ ? NetError::kAborted : lastError_;
             return -1;
         }
+        // WinHTTP hands out what it has decrypted, one TLS record (16 KiB at most) per question, and asks
+        // the connection for more only when asked again. So a read gathers what comes within kGatherMs
+        // rather than returning each record on its own: that would cost a wake-up per record.
+        DWORD started = GetTickCount();
         size_t total = 0;
         while (total < size && !complete_) {
             if (available_ == 0) {
                 if (!queryPending_) {
+                    Begin();
                     if (!WinHttpQueryDataAvailable(request_, nullptr)) return Fail(Failed(GetLastError()), error, total);
                     queryPending_ = true;
                 }
                 if (total > 0) {
-                    // hand out what we have rather than wait for more; the question stays asked
-                    if (WaitForSingleObject(call_->done.get(), 0) != WAIT_OBJECT_0) break;
+                    // hand out what we have once the gathering time is over; the question stays asked
+                    DWORD spent = GetTickCount() - started;
+                    bool aborted = false;
+                    if (!Completed(spent >= kGatherMs ? 0 : kGatherMs - spent, &aborted) || aborted)
+                        break;  // not yet (or aborted: the next read says so)
                     if (NetError e = Result(); e != NetError::kNone) return Fail(e, error, total);
                 } else if (NetError e = Wait(); e != NetError::kNone) {
                     return Fail(e, error, 0);
@@ -187,6 +205,7 @@ public:
             }
             DWORD want = static_cast<DWORD>(std::min<size_t>({available_, size - total, kReadPiece}));
             if (call_->buffer.size() < want) call_->buffer.resize(std::max<size_t>(want, 64 << 10));
+            Begin();
             if (!WinHttpReadData(request_, call_->buffer.data(), want, nullptr)) return Fail(Failed(GetLastError()), error, total);
             if (NetError e = Wait(); e != NetError::kNone) return Fail(e, error, total);
             DWORD got = std::min(call_->bytes, want);
@@ -219,13 +238,37 @@ public:
     ~WinHttpStream() override { CloseRequest(); }
 
 private:
+    // Before each call: nothing has completed yet.
+    void Begin() {
+        call_->owner = GetCurrentThreadId();
+        call_->completed.store(false, std::memory_order_relaxed);
+    }
+
+    // Waits up to ms for the call in flight to complete; true when it has (an event left over from an
+    // earlier completion only makes it look again).
+    bool Completed(DWORD ms, bool* aborted) {
+        *aborted = false;
+        DWORD until = GetTickCount() + ms;
+        while (!call_->completed.load(std::memory_order_acquire)) {
+            DWORD now = GetTickCount();
+            DWORD left = static_cast<int32_t>(until - now) > 0 ? until - now : 0;
+            HANDLE handles[2] = {call_->done.get(), abortEvent_.get()};
+            DWORD r = WaitForMultipleObjects(2, handles, FALSE, left);
+            if (r == WAIT_OBJECT_0 + 1) {
+                *aborted = true;
+                return call_->completed.load(std::memory_order_acquire);
+            }
+            if (r != WAIT_OBJECT_0) return call_->completed.load(std::memory_order_acquire);
+        }
+        return true;
+    }
+
     // Waits for the call in flight; on an abort or after kCallTimeoutMs the owner gives the request up.
     NetError Wait() {
-        HANDLE handles[2] = {call_->done.get(), abortEvent_.get()};
-        DWORD r = WaitForMultipleObjects(2, handles, FALSE, kCallTimeoutMs);
-        if (r == WAIT_OBJECT_0) return Result();
+        bool aborted = false;
+        if (Completed(kCallTimeoutMs, &aborted) && !aborted) return Result();
         CloseRequest();
-        lastError_ = r == WAIT_OBJECT_0 + 1 ? NetError::kAborted : NetError::kTimeout;
+        lastError_ = aborted ? NetError::kAborted : NetError::kTimeout;
         return lastError_;
     }
 
