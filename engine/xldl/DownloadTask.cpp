@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <new>
 #include <random>
 #include <set>
 
 #include "base/ScopeExit.h"
+#include "engine/xldl/ContentRange.h"
 #include "engine/xldl/FileIo.h"
 #include "engine/xldl/SafeFileName.h"
 #include "engine/xldl/ThreadLauncher.h"
@@ -14,20 +16,22 @@
 namespace xldl {
 namespace {
 
-constexpr size_t kBufferSize = 1 << 20;  // per connection: memory stays bounded whatever the file size
+// Per connection: memory stays bounded whatever the file size. In a 32-bit process whose address space
+// is fragmented a megabyte may not be had: a connection then makes do with a smaller buffer.
+constexpr size_t kBufferSizes[] = {1 << 20, 256 << 10, 64 << 10};
 constexpr int64_t kStallMs = 2000;
-// How often the progress record is replaced: a process killed meanwhile re-fetches at most this much
-// work. A record is a few hundred bytes written beside the file, so four times a second costs nothing.
+// How often the progress record is replaced: a process killed meanwhile re-fetches what was written
+// since. A record is a few hundred bytes written beside the file, so this costs little: at least every
+// kRecordEveryMs, and also as soon as 1/256 of the file (at least 256 KiB) has arrived since the last one,
+// though never more often than every kMinRecordGapMs. At 16 MiB/s a kill then costs about 0.3 MiB.
 constexpr int64_t kRecordEveryMs = 250;
+constexpr int64_t kMinRecordGapMs = 20;
+constexpr int64_t kControllerTickMs = 20;
 constexpr int kMaxRedirects = 10;
 constexpr int64_t kMaxRetryAfterMs = 60000;
 // The first request only asks for a bounded range: it learns size and Range support without making the
 // server push the whole file into the socket when the first segment is short.
 constexpr uint64_t kProbeBytes = 1 << 20;
-// Later requests ask for growing pieces of their segment (one round trip each): a split then cuts at the
-// end of a request and discards nothing already sent.
-constexpr uint64_t kFirstRequestBytes = 4 << 20;
-constexpr uint64_t kMaxRequestBytes = 64 << 20;
 constexpr uint64_t kProgressWorthARetry = 64 << 10;
 // Reads that come back small mean the connection is slower than we read (a throttled server): waiting a
 // little before the next read lets a few of its chunks gather, so each wake-up moves a useful amount
@@ -66,64 +70,6 @@ std::string PathKey(const std::string& path) {
     return key;
 }
 
-class PathClaim {
-public:
-    // Waits up to timeoutMs while another run (of this or an earlier task) still holds the path.
-    bool Acquire(const std::string& path, int timeoutMs, const std::atomic<bool>& stop) {
-        PathRegistry& r = Paths();
-        std::unique_lock lock(r.mutex);
-        int64_t deadline = NowMs() + timeoutMs;
-        while (r.busy.count(PathKey(path))) {
-            if (stop.load() || NowMs() >= deadline) return false;
-            r.released.wait_for(lock, std::chrono::milliseconds(50));
-        }
-        key_ = PathKey(path);
-        r.busy.insert(key_);
-        return true;
-    }
-    ~PathClaim() {
-        if (key_.empty()) return;
-        PathRegistry& r = Paths();
-        std::lock_guard lock(r.mutex);
-        r.busy.erase(key_);
-        r.released.notify_all();
-    }
-
-private:
-    std::string key_;
-};
-
-// "bytes a-b/N" (N may be "*"), or "bytes */N"; -1 for unknown parts.
-bool ParseContentRange(const std::string& value, int64_t* first, int64_t* last, int64_t* total) {
-    auto number = [](std::string_view s, int64_t* out) {
-        if (s.empty() || s.size() > 18) return false;
-        int64_t v = 0;
-        for (char c : s) {
-            if (c < '0' || c > '9') return false;
-            v = v * 10 + (c - '0');
-        }
-        *out = v;
-        return true;
-    };
-    std::string_view v = value;
-    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
-    if (v.substr(0, 6) != "bytes ") return false;
-    v.remove_prefix(6);
-    size_t slash = v.find('/');
-    if (slash == std::string_view::npos) return false;
-    std::string_view range = v.substr(0, slash), size = v.substr(slash + 1);
-    *total = -1;
-    if (size != "*" && !number(size, total)) return false;
-    if (range == "*") {
-        *first = *last = -1;
-        return true;
-    }
-    size_t dash = range.find('-');
-    if (dash == std::string_view::npos) return false;
-    if (!number(range.substr(0, dash), first) || !number(range.substr(dash + 1), last)) return false;
-    return *first <= *last && (*total < 0 || *last < *total);
-}
-
 // Retry-After in seconds (an HTTP date is not worth parsing here: two seconds then).
 int64_t RetryAfterMs(const ResponseHead& head) {
     const std::string* v = head.Find("Retry-After");
@@ -151,12 +97,66 @@ int FailureFor(NetError e) {
     switch (e) {
         case NetError::kResolve:
         case NetError::kRefused: return kFailConnect;
+        case NetError::kCertificate: return kFailCertificate;
         case NetError::kOther: return kFailProtocol;
         default: return kFailTimeout;
     }
 }
 
+int FailureFor(FileError e) { return e == FileError::kDiskFull ? kFailDiskFull : kFailWrite; }
+
+// A connection's read buffer: the largest of kBufferSizes that memory allows, or none.
+struct ReadBuffer {
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+    ReadBuffer() {
+        for (size_t want : kBufferSizes) {
+            data.reset(new (std::nothrow) char[want]);
+            if (data) {
+                size = want;
+                return;
+            }
+        }
+    }
+};
+
 }  // namespace
+
+// The claim of a partial file's path for one run of one task (see PathRegistry).
+class PathClaim {
+public:
+    PathClaim() = default;
+    PathClaim(const PathClaim&) = delete;
+    PathClaim& operator=(const PathClaim&) = delete;
+    ~PathClaim() { Release(); }
+
+    // Waits up to timeoutMs while another run (of this or an earlier task) still holds the path.
+    bool Acquire(const std::string& path, int timeoutMs, const std::atomic<bool>& stop) {
+        PathRegistry& r = Paths();
+        std::string key = PathKey(path);
+        std::unique_lock lock(r.mutex);
+        int64_t deadline = NowMs() + timeoutMs;
+        while (r.busy.count(key)) {
+            if (stop.load() || NowMs() >= deadline) return false;
+            r.released.wait_for(lock, std::chrono::milliseconds(50));
+        }
+        r.busy.insert(key);
+        key_ = std::move(key);
+        return true;
+    }
+    bool Held() const { return !key_.empty(); }
+    void Release() noexcept {
+        if (key_.empty()) return;
+        PathRegistry& r = Paths();
+        std::lock_guard lock(r.mutex);
+        r.busy.erase(key_);
+        key_.clear();
+        r.released.notify_all();
+    }
+
+private:
+    std::string key_;
+};
 
 DownloadTask::DownloadTask(TaskParams params) : params_(std::move(params)) {
     std::string name = params_.fileName;
@@ -167,13 +167,13 @@ DownloadTask::DownloadTask(TaskParams params) : params_(std::move(params)) {
     }
     safeName_ = SafeFileName(name);
     finalName_ = safeName_;
-    partialPath_ = JoinPath(params_.saveDir, safeName_ + ".part");
+    partialPath_ = JoinPath(params_.saveDir, PartialFileName(url_, safeName_));
     recordPath_ = partialPath_ + ".progress";
 }
 
 DownloadTask::~DownloadTask() = default;
 
-void DownloadTask::Start() {
+void DownloadTask::Start() noexcept {
     std::lock_guard lock(mutex_);
     if (deleted_ || state_ == kStateComplete) return;
     if (running_) {
@@ -183,20 +183,25 @@ void DownloadTask::Start() {
         }
         return;
     }
-    running_ = true;
     restart_ = false;
     stop_ = false;
-    state_ = kStateConnecting;
     failure_ = kFailNone;
-    std::shared_ptr<DownloadTask> self = shared_from_this();
-    if (!LaunchDetached([self] { self->RunLoop(); })) {
-        running_ = false;
+    bool launched = false;
+    try {
+        std::shared_ptr<DownloadTask> self = shared_from_this();
+        launched = LaunchDetached([self] { self->RunLoop(); });
+    } catch (...) {  // no memory for the thread's state: nothing was started
+    }
+    if (launched) {
+        running_ = true;
+        state_ = kStateConnecting;
+    } else {  // never left looking as if it ran
         state_ = kStateFailed;
-        failure_ = kFailWrite;
+        failure_ = kFailOutOfMemory;
     }
 }
 
-void DownloadTask::Stop() {
+void DownloadTask::Stop() noexcept {
     std::lock_guard lock(mutex_);
     if (deleted_) return;
     restart_ = false;
@@ -211,7 +216,7 @@ void DownloadTask::Stop() {
     wake_.notify_all();
 }
 
-void DownloadTask::Delete() {
+void DownloadTask::Delete() noexcept {
     bool removeNow = false;
     {
         std::lock_guard lock(mutex_);
@@ -224,9 +229,19 @@ void DownloadTask::Delete() {
             AbortStreams();
             wake_.notify_all();
             removeNow = !running_;
+            filesRemoved_ = removeNow;
         }
     }
-    if (removeNow) RemoveFiles();  // no run holds the files: a few unlinks, done on the caller's thread
+    if (!removeNow) return;  // the run removes them as it ends
+    // No run of ours holds the files: a few unlinks, done on the caller's thread. Only under the claim of
+    // the path, though: when another task is writing the same partial file (the same address), the files
+    // are that task's now and stay.
+    try {
+        PathClaim claim;
+        std::atomic<bool> never{false};
+        if (claim.Acquire(partialPath_, 0, never)) RemoveFiles();
+    } catch (...) {  // no memory to even compare paths: the files stay, as after a crash
+    }
 }
 
 void DownloadTask::RemoveFiles() {
@@ -239,6 +254,15 @@ void DownloadTask::AbortStreams() {
     std::lock_guard lock(streamsMutex_);
     for (HttpStream* s : streams_)
         if (s) s->Abort();
+}
+
+// Whoever changes what a waiting thread looks at outside mutex_ (an atomic flag) calls this: taking the
+// mutex between the change and the notification means a waiter either saw the change before it slept or
+// is already asleep and hears it. Notifying without it can miss a waiter that is between its check and
+// its sleep, which then sleeps out its whole time (up to a minute of Retry-After).
+void DownloadTask::Wake() {
+    { std::lock_guard lock(mutex_); }
+    wake_.notify_all();
 }
 
 TaskStatus DownloadTask::Status() const {
@@ -266,47 +290,67 @@ bool DownloadTask::WaitIdle(int timeoutMs) {
     return wake_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !running_; });
 }
 
-void DownloadTask::RunLoop() {
+void DownloadTask::RunLoop() noexcept {
+    PathClaim claim;  // the partial file's path, held from the first use to the end of the run
     for (;;) {
-        fatal_ = 0;
-        noRange_ = false;
-        lastFailure_ = 0;
-        Outcome outcome = Transfer();
+        Outcome outcome = Outcome::kFailed;
+        try {
+            fatal_ = 0;
+            noRange_ = false;
+            lastFailure_ = 0;
+            outcome = Transfer(claim);
+        } catch (...) {
+            // Out of memory (std::bad_alloc), or a thread that could not start (std::system_error): the
+            // task fails with its code; Transfer has stopped whatever it had started.
+            int expected = 0;
+            fatal_.compare_exchange_strong(expected, kFailOutOfMemory);
+            outcome = Outcome::kFailed;
+        }
         if (outcome == Outcome::kRestartAsStream) {
             forceStream_ = true;
             continue;
         }
         if (outcome == Outcome::kRestartFresh) continue;
-        std::unique_lock lock(mutex_);
-        speed_ = 0;
-        active_ = 0;
-        creating_ = false;
-        if (deleted_) {
-            state_ = kStateCancelled;
-            if (!filesRemoved_) {
-                filesRemoved_ = true;
-                lock.unlock();
-                RemoveFiles();
-                lock.lock();
-            }
-        } else if (outcome == Outcome::kComplete) {
-            state_ = kStateComplete;
-        } else if (outcome == Outcome::kFailed) {
-            state_ = kStateFailed;
-            failure_ = fatal_.load() ? fatal_.load() : (lastFailure_.load() ? lastFailure_.load() : kFailTimeout);
-        } else if (!restart_) {
-            state_ = kStatePaused;
-        }
-        if (restart_ && !deleted_) {
-            restart_ = false;
-            stop_ = false;
-            state_ = kStateConnecting;
-            continue;
-        }
-        running_ = false;
-        wake_.notify_all();
-        return;
+        if (EndRun(outcome, claim)) return;
     }
+}
+
+// Settles the state after a run; false when the task is to run again at once (continued while pausing).
+bool DownloadTask::EndRun(Outcome outcome, PathClaim& claim) noexcept {
+    std::unique_lock lock(mutex_);
+    speed_ = 0;
+    active_ = 0;
+    creating_ = false;
+    if (deleted_) {
+        state_ = kStateCancelled;
+        if (!filesRemoved_) {
+            filesRemoved_ = true;
+            lock.unlock();
+            try {
+                std::atomic<bool> never{false};
+                if (claim.Held() || claim.Acquire(partialPath_, 0, never)) RemoveFiles();
+            } catch (...) {  // the files stay, as after a crash
+            }
+            lock.lock();
+        }
+    } else if (outcome == Outcome::kComplete) {
+        state_ = kStateComplete;
+    } else if (outcome == Outcome::kFailed) {
+        state_ = kStateFailed;
+        failure_ = fatal_.load() ? fatal_.load() : (lastFailure_.load() ? lastFailure_.load() : kFailTimeout);
+    } else if (!restart_) {
+        state_ = kStatePaused;
+    }
+    if (restart_ && !deleted_) {
+        restart_ = false;
+        stop_ = false;
+        state_ = kStateConnecting;
+        return false;
+    }
+    claim.Release();  // before running_ drops: a run started right after finds the path free
+    running_ = false;
+    wake_.notify_all();
+    return true;
 }
 
 Url DownloadTask::Effective() const {
@@ -353,13 +397,23 @@ DownloadTask::Fetch DownloadTask::OpenFollowing(int id, std::unique_ptr<HttpStre
             streams_[static_cast<size_t>(id)] = fresh.get();
             stream = std::move(fresh);
         }
+        // An abort of an earlier request (a range taken away) is over; a pause or a failure of the task
+        // is not, and lives in the flags looked at right after, which are set before any abort is sent.
+        stream->ClearAbort();
         if (Stopping()) return Fetch::kStopped;
         NetError e = stream->Open(url, range + RequestHeaders(url), head);
         if (e != NetError::kNone) {
             stream->Drop();
-            if (Stopping() || e == NetError::kAborted) return Stopping() ? Fetch::kStopped : Fetch::kRetry;
+            if (Stopping()) return Fetch::kStopped;
+            if (e == NetError::kAborted) return Fetch::kAborted;
             *failure = FailureFor(e);
-            return Fetch::kRetry;
+            // a certificate that is not trusted stays so: refused at once, and never read from
+            return e == NetError::kCertificate ? Fetch::kFatal : Fetch::kRetry;
+        }
+        // a pause that arrived while the connection was being made: nothing of this answer is used
+        if (Stopping()) {
+            stream->Drop();
+            return Fetch::kStopped;
         }
         int s = head->status;
         if (s == 301 || s == 302 || s == 303 || s == 307 || s == 308) {
@@ -400,7 +454,8 @@ bool DownloadTask::Backoff(int* failures, int64_t retryAfterMs, int failure) {
     int64_t delay = retryAfterMs;
     if (delay <= 0) {
         static thread_local std::minstd_rand jitter(static_cast<unsigned>(NowMs()));
-        delay = std::min<int64_t>(250LL << std::min(*failures - 1, 5), 8000);
+        int64_t base = std::max(params_.retryDelayMs, 1);
+        delay = std::min<int64_t>(base << std::min(*failures - 1, 5), base * 32);
         delay = delay * 3 / 4 + static_cast<int64_t>(jitter() % static_cast<unsigned>(delay / 2 + 1));
     }
     std::unique_lock lock(mutex_);
@@ -412,7 +467,7 @@ void DownloadTask::SetFatal(int failure) {
     int expected = 0;
     fatal_.compare_exchange_strong(expected, failure);
     AbortStreams();
-    wake_.notify_all();
+    Wake();
 }
 
 int DownloadTask::Probe(std::unique_ptr<HttpStream>& stream, uint64_t from, bool ranged, ResponseHead* head) {
@@ -435,7 +490,7 @@ int DownloadTask::Probe(std::unique_ptr<HttpStream>& stream, uint64_t from, bool
     }
 }
 
-DownloadTask::Outcome DownloadTask::Transfer() {
+DownloadTask::Outcome DownloadTask::Transfer(PathClaim& claim) {
     auto fail = [this](int code) {
         int expected = 0;
         fatal_.compare_exchange_strong(expected, code);
@@ -452,17 +507,20 @@ DownloadTask::Outcome DownloadTask::Transfer() {
         std::lock_guard lock(urlMutex_);
         effective_ = url_;
     }
-    if (CreateDirectories(params_.saveDir) != FileError::kNone) return fail(kFailWrite);
-    PathClaim claim;
-    if (!claim.Acquire(partialPath_, 15000, stop_)) return stop_ ? Outcome::kStopped : fail(kFailFileBusy);
+    FileError dirError = CreateDirectories(params_.saveDir);
+    if (dirError != FileError::kNone) return fail(FailureFor(dirError));
+    if (!claim.Held() && !claim.Acquire(partialPath_, 15000, stop_)) return stop_ ? Outcome::kStopped : fail(kFailFileBusy);
+    // on every way out the partial file is closed: an open handle would keep others (and a later run)
+    // from renaming or removing it on Windows
+    ScopeExit closeFile([this] { file_.reset(); });
 
-    // what an earlier run left behind
+    // what an earlier run left behind (matched on the file, not the address: see PartialFileName)
     ProgressRecord record;
     bool haveRecord = false;
     if (params_.resume && !forceStream_) {
         std::string text;
         haveRecord = ReadSmallFile(recordPath_, 1 << 20, &text) && ParseProgress(text, &record) &&
-                     record.url == params_.url && record.name == params_.fileName && FileExists(partialPath_);
+                     record.name == params_.fileName && FileExists(partialPath_);
     }
     if (!haveRecord) {
         RemoveFile(recordPath_);
@@ -491,15 +549,16 @@ DownloadTask::Outcome DownloadTask::Transfer() {
     if (probe > 0) return fail(probe);
 
     int64_t size = -1;
+    uint64_t probeUntil = 0;  // the end of the bytes the probe's answer promised
     std::string etag = head.Find("ETag") ? *head.Find("ETag") : "";
     std::string modified = head.Find("Last-Modified") ? *head.Find("Last-Modified") : "";
-    int64_t first = -1, last = -1, total = -1;
+    ContentRange cr;
     const std::string* contentRange = head.Find("Content-Range");
     if (head.status == 416) {
         stream->Drop();
-        if (contentRange && ParseContentRange(*contentRange, &first, &last, &total) && total >= 0 &&
-            static_cast<uint64_t>(total) == from && (from == 0 || (haveRecord && record.size == from))) {
-            size = total;  // nothing is missing: an empty file, or every byte already here
+        if (contentRange && ParseContentRange(*contentRange, &cr) && cr.total >= 0 &&
+            static_cast<uint64_t>(cr.total) == from && (from == 0 || (haveRecord && record.size == from))) {
+            size = cr.total;  // nothing is missing: an empty file, or every byte already here
             ranged = true;
         } else if (haveRecord) {
             RemoveFile(recordPath_);
@@ -508,13 +567,21 @@ DownloadTask::Outcome DownloadTask::Transfer() {
             return fail(kFailHttpStatus + 416);
         }
     } else if (head.status == 206) {
-        if (!contentRange || !ParseContentRange(*contentRange, &first, &last, &total) ||
-            first != static_cast<int64_t>(from) || total < 0) {
+        if (!ranged) {
+            // part of a file in answer to a request for all of it: nothing sensible can be made of that,
+            // and asking again gets the same
+            stream->Drop();
+            return fail(kFailProtocol);
+        }
+        if (!contentRange || !ParseContentRange(*contentRange, &cr) || cr.first != static_cast<int64_t>(from) ||
+            cr.total < 0 || cr.last > static_cast<int64_t>(from + kProbeBytes - 1) ||
+            (head.contentLength >= 0 && head.contentLength != cr.last - cr.first + 1)) {
             // a server that answers ranges wrongly: take the file as one stream instead
             stream->Drop();
             return Outcome::kRestartAsStream;
         }
-        size = total;
+        size = cr.total;
+        probeUntil = static_cast<uint64_t>(cr.last) + 1;
     } else {  // 200: no ranges here
         ranged = false;
         size = head.contentLength;
@@ -543,7 +610,7 @@ DownloadTask::Outcome DownloadTask::Transfer() {
     }
     file_ = std::make_unique<OutputFile>();
     FileError fe = file_->Open(partialPath_, !haveRecord);
-    if (fe != FileError::kNone) return fail(fe == FileError::kDiskFull ? kFailDiskFull : kFailWrite);
+    if (fe != FileError::kNone) return fail(FailureFor(fe));
 
     int connections = std::clamp(params_.maxConnections, 1, kMaxConnections);
     int planned = 1;
@@ -560,9 +627,27 @@ DownloadTask::Outcome DownloadTask::Transfer() {
         planned_ = planned;
         if (!stop_) state_ = kStateDownloading;
     }
-    if (ranged) SaveRecord(false);
+    // The record is written before any byte is: a place where it cannot be (a path too long for it, a
+    // folder in its way) would otherwise lose the download's resume without a word.
+    if (FileError re = SaveRecord(); re != FileError::kNone) {
+        stream->Drop();
+        return fail(FailureFor(re));
+    }
 
     std::vector<std::thread> workers;
+    // On any way out, exceptions included, no worker is left running: they are told to stop and joined
+    // before the vector (whose joinable threads would end the process) goes.
+    ScopeExit joinWorkers([&] {
+        bool running = false;
+        for (std::thread& t : workers) running = running || t.joinable();
+        if (!running) return;
+        int expected = 0;
+        fatal_.compare_exchange_strong(expected, kFailOutOfMemory);
+        AbortStreams();
+        Wake();
+        for (std::thread& t : workers)
+            if (t.joinable()) t.join();
+    });
     liveWorkers_ = 0;
     bool nothingToDo = ranged && segments_.AllDone();
     if (nothingToDo) {
@@ -573,45 +658,55 @@ DownloadTask::Outcome DownloadTask::Transfer() {
                 // the probe's answer streams the first missing bytes: its segment is leased here, before any
                 // other connection could take it
                 int probeSegment = head.status == 206 ? segments_.Acquire(0, NowMs(), static_cast<int64_t>(from)) : -1;
-                if (probeSegment >= 0) segments_.SetRequested(probeSegment, from + kProbeBytes);
+                if (probeSegment >= 0) segments_.SetRequested(probeSegment, probeUntil);
                 for (int i = 0; i < planned; ++i) {
-                    ++liveWorkers_;
                     bool withProbe = i == 0 && probeSegment >= 0;
                     std::unique_ptr<HttpStream> s = withProbe ? std::move(stream) : nullptr;
                     int64_t openFrom = withProbe ? static_cast<int64_t>(from) : -1;
                     int firstSegment = withProbe ? probeSegment : -1;
-                    workers.emplace_back([this, i, openFrom, firstSegment, s = std::move(s)]() mutable {
-                        RangedWorker(i, std::move(s), openFrom, firstSegment);
+                    ++liveWorkers_;
+                    try {
+                        workers.emplace_back([this, i, openFrom, probeUntil, firstSegment, s = std::move(s)]() mutable {
+                            RunWorker([&] { RangedWorker(i, std::move(s), openFrom, probeUntil, firstSegment); });
+                        });
+                    } catch (...) {
                         --liveWorkers_;
-                        wake_.notify_all();
-                    });
+                        throw;
+                    }
                 }
             } else {
                 ++liveWorkers_;
-                workers.emplace_back([this, s = std::move(stream)]() mutable {
-                    StreamWorker(std::move(s), true);
+                try {
+                    workers.emplace_back([this, s = std::move(stream)]() mutable {
+                        RunWorker([&] { StreamWorker(std::move(s), true); });
+                    });
+                } catch (...) {
                     --liveWorkers_;
-                    wake_.notify_all();
-                });
+                    throw;
+                }
             }
-        } catch (const std::system_error&) {
-            --liveWorkers_;
-            if (workers.empty()) return fail(kFailWrite);
+        } catch (...) {
+            // No memory or no thread for another connection: the ones that started do the work (the probe's
+            // segment went to the first, which did start when there is any).
+            if (workers.empty()) return fail(kFailOutOfMemory);
         }
     }
 
-    // the controller: speed, stalls, the record every second, and the end
+    // the controller: speed, stalls, the record, and the end
     std::vector<std::pair<int64_t, uint64_t>> samples;  // (ms, bytes received) over the last 3 s
+    samples.reserve(3000 / kControllerTickMs + 16);
     int64_t lastSave = NowMs();
+    uint64_t savedBytes = ranged ? segments_.DoneBytes() : 0;
+    uint64_t recordStep = std::max<uint64_t>(256 << 10, size > 0 ? static_cast<uint64_t>(size) / 256 : 0);
     for (;;) {
         {
             std::unique_lock lock(mutex_);
-            wake_.wait_for(lock, std::chrono::milliseconds(100));
+            wake_.wait_for(lock, std::chrono::milliseconds(kControllerTickMs));
         }
         int64_t now = NowMs();
         uint64_t got = received_.load();
+        while (!samples.empty() && now - samples.front().first > 3000) samples.erase(samples.begin());
         samples.emplace_back(now, got);
-        while (samples.size() > 2 && now - samples.front().first > 3000) samples.erase(samples.begin());
         uint32_t speed = 0;
         if (samples.size() >= 2 && now - samples.front().first >= 200)
             speed = static_cast<uint32_t>(std::min<uint64_t>(
@@ -623,16 +718,19 @@ DownloadTask::Outcome DownloadTask::Transfer() {
                     streams_[static_cast<size_t>(loser)]->Abort();
             }
         }
+        uint64_t doneNow = ranged ? segments_.DoneBytes() : streamed_.load();
         {
             std::lock_guard lock(mutex_);
-            downloaded_ = ranged ? segments_.DoneBytes() : streamed_.load();
+            downloaded_ = doneNow;
             active_ = ranged ? segments_.ActiveCount() : (liveWorkers_.load() > 0 ? 1 : 0);
             speed_ = speed;
             if (!ranged && size_.load() < 0) total_ = 0;
         }
-        if (ranged && now - lastSave >= kRecordEveryMs) {
-            SaveRecord(true);
+        if (ranged && (now - lastSave >= kRecordEveryMs ||
+                       (doneNow - savedBytes >= recordStep && now - lastSave >= kMinRecordGapMs))) {
+            if (FileError re = SaveRecord(); re != FileError::kNone) SetFatal(FailureFor(re));
             lastSave = now;
+            savedBytes = doneNow;
         }
         if (liveWorkers_.load() == 0 || Stopping()) break;
     }
@@ -648,8 +746,7 @@ DownloadTask::Outcome DownloadTask::Transfer() {
     }
 
     if (noRange_.load() && !stop_.load() && !fatal_.load()) {
-        SaveRecord(true);
-        file_.reset();
+        SaveRecord();
         return Outcome::kRestartAsStream;
     }
     bool done = ranged ? segments_.AllDone() : (fatal_.load() == 0 && liveWorkers_.load() == 0 && size_ >= 0 &&
@@ -660,17 +757,28 @@ DownloadTask::Outcome DownloadTask::Transfer() {
             std::lock_guard lock(mutex_);
             deleted = deleted_;
         }
-        if (ranged && !deleted) SaveRecord(true);
-        file_.reset();
+        if (!deleted) SaveRecord();
         return Outcome::kStopped;
     }
     if (!done) {
-        if (ranged) SaveRecord(true);
-        file_.reset();
+        SaveRecord();
         if (!fatal_.load()) fatal_ = lastFailure_.load() ? lastFailure_.load() : kFailTimeout;
         return Outcome::kFailed;
     }
     return Finish();
+}
+
+template <typename Body>
+void DownloadTask::RunWorker(Body body) noexcept {
+    try {
+        body();
+    } catch (...) {
+        // this connection could not get the memory it needs; the others carry on, and when none is left
+        // the task fails with this reason
+        lastFailure_ = kFailOutOfMemory;
+    }
+    --liveWorkers_;
+    Wake();
 }
 
 DownloadTask::Outcome DownloadTask::Finish() {
@@ -695,7 +803,7 @@ DownloadTask::Outcome DownloadTask::Finish() {
         chosen = NumberedName(safeName_, n);
     }
     if (fe != FileError::kNone) {
-        fatal_ = kFailWrite;
+        fatal_ = FailureFor(fe);
         return Outcome::kFailed;
     }
     RemoveFile(recordPath_);
@@ -704,8 +812,8 @@ DownloadTask::Outcome DownloadTask::Finish() {
     return Outcome::kComplete;
 }
 
-void DownloadTask::SaveRecord(bool /*unused*/) {
-    if (!ranged_ || !file_) return;
+FileError DownloadTask::SaveRecord() {
+    if (!ranged_ || !file_) return FileError::kNone;
     ProgressRecord r;
     r.url = params_.url;
     r.name = params_.fileName;
@@ -715,10 +823,11 @@ void DownloadTask::SaveRecord(bool /*unused*/) {
     // Everything Completed() claims was written (WriteAt returned) before it was committed: in the operating
     // system's hands, so it survives a kill of this process. The record is replaced atomically, never torn.
     r.done = segments_.Completed();
-    WriteFileAtomically(recordPath_, SerializeProgress(r));
+    return WriteFileAtomically(recordPath_, SerializeProgress(r));
 }
 
-void DownloadTask::RangedWorker(int id, std::unique_ptr<HttpStream> stream, int64_t openFrom, int firstSegment) {
+void DownloadTask::RangedWorker(int id, std::unique_ptr<HttpStream> stream, int64_t openFrom, uint64_t openUntil,
+                                int firstSegment) {
     {
         std::lock_guard lock(streamsMutex_);
         streams_[static_cast<size_t>(id)] = stream.get();
@@ -727,12 +836,20 @@ void DownloadTask::RangedWorker(int id, std::unique_ptr<HttpStream> stream, int6
         std::lock_guard lock(streamsMutex_);
         streams_[static_cast<size_t>(id)] = nullptr;
     });
-    std::vector<char> buffer(kBufferSize);
-    int failures = 0;
     int segment = firstSegment;
+    // a segment this connection holds when it stops, for whatever reason, goes back to the others
+    ScopeExit giveBack([this, &segment] {
+        if (segment >= 0 && !segments_.SegmentDone(segment)) segments_.Release(segment);
+    });
+    ReadBuffer buffer;
+    if (!buffer.data) {
+        lastFailure_ = kFailOutOfMemory;
+        return;
+    }
+    int failures = 0;
     bool open = openFrom >= 0;  // the probe's answer, streaming from openFrom
+    uint64_t until = openUntil;  // the end of the bytes the open answer promised
     bool giveUp = false;
-    uint64_t requestBytes = kFirstRequestBytes;
     uint64_t sinceFailure = 0;  // bytes written since the last failure of this connection
     int64_t readSince = NowMs();
     uint64_t readBytes = 0;     // with readSince: this connection's recent speed
@@ -740,15 +857,34 @@ void DownloadTask::RangedWorker(int id, std::unique_ptr<HttpStream> stream, int6
         if (stream) stream->Drop();
         open = false;
     };
+    // The answer broke off (cut, or ended before the bytes it promised). After real progress the
+    // connection simply asks again where it stopped; failures that get nowhere back off, so a server that
+    // cuts at once is not stormed, and end this connection after kMaxFailures.
+    auto brokeOff = [&](int failure) {
+        dropStream();
+        segments_.Release(segment);
+        segment = -1;
+        if (Stopping()) return;
+        if (sinceFailure >= kProgressWorthARetry) {
+            failures = 0;
+            lastFailure_ = failure;
+        } else {
+            giveUp = !Backoff(&failures, 0, failure);
+        }
+        sinceFailure = 0;
+    };
+    auto speed = [&] {
+        int64_t elapsed = NowMs() - readSince;
+        return elapsed >= 100 ? static_cast<double>(readBytes) * 1000.0 / static_cast<double>(elapsed) : 0.0;
+    };
     while (!Stopping() && !giveUp) {
         if (segment < 0 || segments_.SegmentDone(segment)) {
             segment = segments_.Acquire(id, NowMs());
-            requestBytes = kFirstRequestBytes;
             if (segment < 0) {
                 if (open) dropStream();
                 if (segments_.AllDone()) break;
                 std::unique_lock lock(mutex_);
-                wake_.wait_for(lock, std::chrono::milliseconds(50), [this] { return Stopping(); });
+                wake_.wait_for(lock, std::chrono::milliseconds(20), [this] { return Stopping(); });
                 continue;
             }
         }
@@ -759,9 +895,7 @@ void DownloadTask::RangedWorker(int id, std::unique_ptr<HttpStream> stream, int6
             ResponseHead head;
             int failure = 0;
             int64_t retryAfter = 0;
-            uint64_t until = std::min(end, pos + requestBytes);
-            requestBytes = std::min(requestBytes * 2, kMaxRequestBytes);
-            segments_.SetRequested(segment, until);
+            until = segments_.RequestNext(segment, speed());
             std::string range = "Range: bytes=" + std::to_string(pos) + "-" + std::to_string(until - 1) + "\r\n";
             Fetch f = OpenFollowing(id, stream, range, &head, &failure, &retryAfter);
             {
@@ -773,29 +907,31 @@ void DownloadTask::RangedWorker(int id, std::unique_ptr<HttpStream> stream, int6
                 // the server ignores Range now: only one stream from the start can give the right file
                 dropStream();
                 noRange_ = true;
-                wake_.notify_all();
+                Wake();
                 break;
             }
             if (f == Fetch::kOk) {
-                int64_t first = -1, last = -1, total = -1;
-                const std::string* cr = head.Find("Content-Range");
+                ContentRange cr;
+                const std::string* value = head.Find("Content-Range");
                 const std::string* etag = head.Find("ETag");
-                if (!cr || !ParseContentRange(*cr, &first, &last, &total)) {
+                if (!value || !ParseContentRange(*value, &cr)) {
                     f = Fetch::kRetry, failure = kFailProtocol;
-                } else if (total >= 0 && total != size_) {
+                } else if (cr.total >= 0 && cr.total != size_) {
                     SetFatal(kFailRemoteChanged);
                     f = Fetch::kFatal;
                 } else if (etag && !etag_.empty() && *etag != etag_) {
                     SetFatal(kFailRemoteChanged);
                     f = Fetch::kFatal;
-                } else if (first != static_cast<int64_t>(pos) || last < first || last > static_cast<int64_t>(until - 1) ||
-                           (head.contentLength >= 0 && head.contentLength != last - first + 1)) {
+                } else if (cr.first != static_cast<int64_t>(pos) || cr.last > static_cast<int64_t>(until - 1) ||
+                           (head.contentLength >= 0 && head.contentLength != cr.last - cr.first + 1)) {
                     // not the bytes we asked for: never written. A server that gets ranges wrong cannot be
                     // trusted with any of them; one stream from the start is the safe way to the file.
                     dropStream();
                     noRange_ = true;
-                    wake_.notify_all();
+                    Wake();
                     break;
+                } else {
+                    until = static_cast<uint64_t>(cr.last) + 1;  // a server may send less than asked
                 }
             }
             if (f == Fetch::kStopped) break;
@@ -803,11 +939,12 @@ void DownloadTask::RangedWorker(int id, std::unique_ptr<HttpStream> stream, int6
                 SetFatal(failure);
                 break;
             }
-            if (f == Fetch::kRetry) {
+            if (f == Fetch::kAborted || f == Fetch::kRetry) {
                 dropStream();
                 segments_.Release(segment);
                 segment = -1;
-                if (!Backoff(&failures, retryAfter, failure)) break;
+                // an abort is this connection's range handed to another: no failure, look for other work
+                if (f == Fetch::kRetry && !Backoff(&failures, retryAfter, failure)) break;
                 continue;
             }
             open = true;
@@ -816,33 +953,33 @@ void DownloadTask::RangedWorker(int id, std::unique_ptr<HttpStream> stream, int6
         // the body, written where it belongs
         for (;;) {
             NetError error = NetError::kNone;
-            long n = stream->ReadBody(buffer.data(), buffer.size(), &error);
-            if (n == 0) {  // this answer is complete; its segment may go on with another request
+            long n = Stopping() ? -1 : stream->ReadBody(buffer.data.get(), buffer.size, &error);
+            // nothing read after a pause or a failure of the task is written
+            if (Stopping()) {
+                dropStream();
+                break;
+            }
+            if (n == 0) {  // this answer is complete
                 open = false;
+                if (pos < until) brokeOff(kFailTimeout);  // ...before the bytes it promised
                 break;
             }
             if (n < 0) {
-                dropStream();
-                segments_.Release(segment);
-                segment = -1;
-                if (Stopping()) break;
-                if (error == NetError::kAborted) break;  // our range was taken away: look for other work
-                // a connection cut after real progress is simply reopened where it stopped; only failures
-                // that get nowhere back off, so a server that cuts at once is not stormed
-                if (sinceFailure >= kProgressWorthARetry) {
-                    failures = 0;
+                if (error == NetError::kAborted) {  // our range was taken away: look for other work
+                    dropStream();
+                    segments_.Release(segment);
+                    segment = -1;
                 } else {
-                    giveUp = !Backoff(&failures, 0, FailureFor(error));
+                    brokeOff(FailureFor(error));
                 }
-                sinceFailure = 0;
                 break;
             }
             size_t allowed = segments_.Reserve(segment, static_cast<size_t>(n));
             if (allowed > 0) {
-                FileError fe = file_->WriteAt(pos, buffer.data(), allowed);
+                FileError fe = file_->WriteAt(pos, buffer.data.get(), allowed);
                 if (fe != FileError::kNone) {
                     segments_.Commit(segment, 0, NowMs());
-                    SetFatal(fe == FileError::kDiskFull ? kFailDiskFull : kFailWrite);
+                    SetFatal(FailureFor(fe));
                     break;
                 }
                 segments_.Commit(segment, allowed, NowMs());
@@ -858,21 +995,15 @@ void DownloadTask::RangedWorker(int id, std::unique_ptr<HttpStream> stream, int6
             readBytes += static_cast<uint64_t>(n);
             int64_t now = NowMs();
             if (now - readSince > 2000) readSince = now - 1000, readBytes /= 2;  // a recent speed, not a lifetime one
-            if (segments_.SegmentDone(segment)) {
-                if (!stream->Reusable()) {
-                    // the answer has bytes beyond our segment (the probe's open range): read one more time
-                    // only when nothing is left, otherwise drop the connection
-                    dropStream();
-                } else {
-                    open = false;
-                }
+            if (pos >= until) continue;  // the next read ends the answer, and the connection is free again
+            if (segments_.SegmentDone(segment)) {  // cut shorter than this answer: the rest is not ours
+                dropStream();
                 break;
             }
             if (now - readSince >= 100) GatherPause(static_cast<size_t>(n), static_cast<double>(readBytes) / static_cast<double>(now - readSince));
         }
         if (!open && stream && !stream->Reusable()) stream->Drop();
     }
-    if (segment >= 0 && !segments_.SegmentDone(segment)) segments_.Release(segment);
 }
 
 void DownloadTask::StreamWorker(std::unique_ptr<HttpStream> stream, bool opened) {
@@ -884,8 +1015,16 @@ void DownloadTask::StreamWorker(std::unique_ptr<HttpStream> stream, bool opened)
         std::lock_guard lock(streamsMutex_);
         streams_[0] = nullptr;
     });
-    std::vector<char> buffer(kBufferSize);
+    ReadBuffer buffer;
+    if (!buffer.data) {
+        lastFailure_ = kFailOutOfMemory;
+        return;
+    }
     int failures = 0;
+    // Without ranges every attempt starts at the first byte again: only an attempt that gets further into
+    // the file than every earlier one is progress. A server that always cuts at the same place is asked a
+    // few times, then given up on.
+    uint64_t furthest = 0;
     while (!Stopping()) {
         if (!opened) {
             ResponseHead head;
@@ -897,7 +1036,7 @@ void DownloadTask::StreamWorker(std::unique_ptr<HttpStream> stream, bool opened)
                 streams_[0] = stream.get();
             }
             if (f == Fetch::kOk) f = Classify(head, &failure, &retryAfter);
-            if (f == Fetch::kOk && head.status != 200) f = Fetch::kRetry, failure = kFailProtocol;
+            if (f == Fetch::kOk && head.status != 200) f = Fetch::kFatal, failure = kFailProtocol;  // a part of it
             if (f == Fetch::kOk && size_ >= 0 && head.contentLength >= 0 && head.contentLength != size_) {
                 SetFatal(kFailRemoteChanged);
                 break;
@@ -907,7 +1046,7 @@ void DownloadTask::StreamWorker(std::unique_ptr<HttpStream> stream, bool opened)
                 SetFatal(failure);
                 break;
             }
-            if (f == Fetch::kRetry) {
+            if (f == Fetch::kRetry || f == Fetch::kAborted) {
                 if (stream) stream->Drop();
                 if (!Backoff(&failures, retryAfter, failure)) break;
                 continue;
@@ -916,36 +1055,42 @@ void DownloadTask::StreamWorker(std::unique_ptr<HttpStream> stream, bool opened)
         opened = false;
         uint64_t pos = 0;
         streamed_ = 0;
-        bool restart = false;
+        int broke = 0;  // why this attempt ended early; 0 when it got the whole file
         for (;;) {
             NetError error = NetError::kNone;
-            long n = stream->ReadBody(buffer.data(), buffer.size(), &error);
+            long n = Stopping() ? -1 : stream->ReadBody(buffer.data.get(), buffer.size, &error);
+            if (Stopping()) break;  // nothing read after a pause or a failure is written
             if (n == 0) {
                 if (size_ < 0) size_ = static_cast<int64_t>(pos);
-                if (static_cast<int64_t>(pos) != size_) restart = true;
+                if (static_cast<int64_t>(pos) != size_) broke = kFailTimeout;  // ended short
                 break;
             }
             if (n < 0) {
-                stream->Drop();
-                restart = true;
-                if (!Stopping() && !Backoff(&failures, 0, FailureFor(error))) return;
+                broke = FailureFor(error);
                 break;
             }
             if (size_ >= 0 && pos + static_cast<uint64_t>(n) > static_cast<uint64_t>(size_)) {
                 SetFatal(kFailProtocol);
                 return;
             }
-            FileError fe = file_->WriteAt(pos, buffer.data(), static_cast<size_t>(n));
+            FileError fe = file_->WriteAt(pos, buffer.data.get(), static_cast<size_t>(n));
             if (fe != FileError::kNone) {
-                SetFatal(fe == FileError::kDiskFull ? kFailDiskFull : kFailWrite);
+                SetFatal(FailureFor(fe));
                 return;
             }
             pos += static_cast<uint64_t>(n);
             streamed_ = pos;
             received_ += static_cast<uint64_t>(n);
-            failures = 0;
         }
-        if (!restart) break;  // complete
+        if (Stopping()) {
+            stream->Drop();
+            return;
+        }
+        if (!broke) break;  // complete
+        stream->Drop();
+        if (pos >= furthest + kProgressWorthARetry) failures = 0;
+        furthest = std::max(furthest, pos);
+        if (!Backoff(&failures, 0, broke)) return;
     }
 }
 

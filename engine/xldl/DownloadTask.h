@@ -2,23 +2,37 @@
 // file with its progress record, and the final rename.
 //
 // A run starts on Start() on a thread of its own (the caller returns at once) and goes:
-//   connecting (5): the first request asks for "bytes=P-" (P = first missing byte, 0 when fresh). A 206
-//     answer gives the size and proves Range support; the record of an earlier run is kept only when
-//     address, size and ETag still match. A 200 answer means one stream from the start.
+//   connecting (5): the first request asks for the first missing bytes (a bounded range). A 206 answer
+//     gives the size and proves Range support; the record of an earlier run is kept only when name, size
+//     and ETag still match (not the address: a share service's new address for the same file carries a
+//     new signature). A 200 answer means one stream from the start.
 //   downloading (3): the missing bytes are cut into segments, one per connection (8 unless configured, at
-//     most 16); the probe's own response feeds the first. Connections that finish steal half of the
-//     largest remaining segment (SegmentManager); one that stalls while its peers go on loses its range at
-//     once. Dropped connections, time-outs, 503/429 (honouring Retry-After) are retried with backoff,
-//     resuming where the segment stopped; a connection that fails kMaxFailures times in a row without
-//     progress gives up, and the task fails only when no connection is left. Every Content-Range is
-//     checked against what was asked; a 200 answer to a range request switches the task to one stream.
-//     The record beside the partial file is replaced atomically four times a second and claims only bytes
-//     already written, so a killed process loses at most a quarter of a second of work.
+//     most 16); the probe's own response feeds the first. Each connection fetches its segment in bounded
+//     pieces, one request each; connections that finish take half of the largest part nobody has asked
+//     for yet (SegmentManager), so no byte is ever requested twice. One that stalls while its peers go on
+//     loses its range at once. Dropped connections, answers that end short, time-outs and 503/429
+//     (honouring Retry-After) are retried with backoff, resuming where the segment stopped; a connection
+//     that fails kMaxFailures times in a row without new progress gives up, and the task fails only when
+//     no connection is left. Every Content-Range is checked against what was asked; a 200 answer to a
+//     range request switches the task to one stream. The record beside the partial file is replaced
+//     atomically several times a second and claims only bytes already written, so a killed process
+//     loses little work; a record that cannot be written fails the task rather than losing resume
+//     silently.
 //   finishing (6): close, rename into place (a numbered name when the name is taken, unless
 //     automatic renaming is off, then the old file is replaced), record removed; then complete (4).
 // Stop() pauses (2) and keeps everything; Delete() cancels (1) and removes partial file and record;
-// failures end in state 7 with a FailureCode (XldlCodes.h). A server without Range support, or without a
-// size, is read as one stream from the start: there a pause or a cut means beginning again.
+// failures end in state 7 with a FailureCode (XldlCodes.h). A pause takes effect at once: a connection
+// still being made when it arrives writes nothing afterwards, and no read after it is written. A server
+// without Range support, or without a size, is read as one stream from the start: there a pause or a cut
+// means beginning again, and a server that always cuts at the same place makes the task fail rather than
+// fetch the same bytes for ever. https certificates that are not trusted fail the task at once.
+//
+// The partial file and its record are named after the file and a hash of its address (PartialFileName),
+// so tasks that save under the same name never touch each other's files; whatever a task writes or
+// removes there, it does while it holds the claim on that path in this process.
+//
+// Nothing here throws to its caller: a failure of memory or of a thread start ends the task in state 7
+// (kFailOutOfMemory), never the process.
 #pragma once
 
 #include <atomic>
@@ -30,12 +44,15 @@
 #include <thread>
 #include <vector>
 
+#include "engine/xldl/FileIo.h"
 #include "engine/xldl/HttpStream.h"
 #include "engine/xldl/ProgressRecord.h"
 #include "engine/xldl/SegmentManager.h"
 #include "engine/xldl/XldlCodes.h"
 
 namespace xldl {
+
+class PathClaim;
 
 struct TaskParams {  // texts in UTF-8
     std::string url;
@@ -47,6 +64,9 @@ struct TaskParams {  // texts in UTF-8
     bool noAutoRename = false;
     bool resume = true;
     int maxConnections = 8;
+    // How long the first retry of a failed connection waits; every further failure doubles it, up to 32
+    // times. (Tests shorten it to see a server that never lets a download progress fail quickly.)
+    int retryDelayMs = 250;
 };
 
 struct TaskStatus {
@@ -71,10 +91,10 @@ public:
     DownloadTask(const DownloadTask&) = delete;
     DownloadTask& operator=(const DownloadTask&) = delete;
 
-    void Start();
-    void Stop();
-    void Delete();
-    TaskStatus Status() const;
+    void Start() noexcept;
+    void Stop() noexcept;
+    void Delete() noexcept;
+    TaskStatus Status() const;  // may throw std::bad_alloc (the file name)
     // For tests and shutdown: waits until no thread of this task runs.
     bool WaitIdle(int timeoutMs);
 
@@ -83,20 +103,26 @@ public:
 
 private:
     enum class Outcome { kComplete, kStopped, kFailed, kRestartAsStream, kRestartFresh };
-    enum class Fetch { kOk, kRetry, kFatal, kNoRange, kStopped };
+    // kAborted: this connection's own request was aborted (its range was taken away), nothing failed
+    enum class Fetch { kOk, kRetry, kFatal, kAborted, kStopped };
 
-    void RunLoop();
-    Outcome Transfer();
+    void RunLoop() noexcept;
+    bool EndRun(Outcome outcome, PathClaim& claim) noexcept;
+    Outcome Transfer(PathClaim& claim);
     Outcome Finish();
     int Probe(std::unique_ptr<HttpStream>& stream, uint64_t from, bool ranged, ResponseHead* head);
     Fetch OpenFollowing(int id, std::unique_ptr<HttpStream>& stream, const std::string& range, ResponseHead* head,
                         int* failure, int64_t* retryAfterMs);
     Fetch Classify(const ResponseHead& head, int* failure, int64_t* retryAfterMs) const;
-    void RangedWorker(int id, std::unique_ptr<HttpStream> stream, int64_t openFrom, int firstSegment);
+    void RangedWorker(int id, std::unique_ptr<HttpStream> stream, int64_t openFrom, uint64_t openUntil,
+                      int firstSegment);
     void StreamWorker(std::unique_ptr<HttpStream> stream, bool opened);
+    template <typename Body>
+    void RunWorker(Body body) noexcept;
     bool Backoff(int* failures, int64_t retryAfterMs, int failure);
     void SetFatal(int failure);
-    void SaveRecord(bool flush);
+    void Wake();
+    FileError SaveRecord();
     void RemoveFiles();
     bool Stopping() const { return stop_.load() || fatal_.load() != 0 || noRange_.load(); }
     std::string RequestHeaders(const Url& url) const;

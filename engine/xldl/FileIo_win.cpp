@@ -4,9 +4,45 @@
 
 #include "base/WinHandles.h"
 #include "engine/xldl/Utf8Wide_win.h"
+#include "engine/xldl/WindowsPath.h"
 
 namespace xldl {
 namespace {
+
+// The path as every call below hands it to Windows: full and in the extended-length form, so neither
+// the 260-character limit nor a relative or slash-separated spelling gets in the way (WindowsPath.h).
+std::wstring SystemPath(const std::string& path) {
+    std::wstring given = Wide(path);
+    if (given.empty()) return given;
+    DWORD n = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return given;
+    std::wstring full(n, L'\0');
+    n = GetFullPathNameW(given.c_str(), n, full.data(), nullptr);
+    if (n == 0 || n >= full.size()) return given;
+    full.resize(n);
+    return Wide(ExtendedLengthPath(Narrow(full)));
+}
+
+// A file another program holds open for a moment (a virus scanner looking at a fresh file, an indexer)
+// makes a rename or a create fail with a sharing violation or "access denied". Such an operation is
+// tried again for about two seconds before its failure counts.
+constexpr int kBusyRetryMs = 2000;
+constexpr int kBusyPauseMs = 50;
+
+bool Busy(DWORD e) { return e == ERROR_SHARING_VIOLATION || e == ERROR_ACCESS_DENIED || e == ERROR_LOCK_VIOLATION; }
+
+template <typename Attempt>
+bool RetryWhileBusy(Attempt attempt) {
+    for (int waited = 0;; waited += kBusyPauseMs) {
+        if (attempt()) return true;
+        DWORD e = GetLastError();
+        if (!Busy(e) || waited >= kBusyRetryMs) {
+            SetLastError(e);
+            return false;
+        }
+        Sleep(kBusyPauseMs);
+    }
+}
 
 FileError FromLastError() {
     switch (GetLastError()) {
@@ -29,7 +65,7 @@ FileError FromLastError() {
 
 FileError OutputFile::Open(const std::string& path, bool truncate) {
     Close();
-    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+    HANDLE h = CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                            truncate ? CREATE_ALWAYS : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return FromLastError();
     handle_ = h;
@@ -68,17 +104,17 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
 }
 
 bool FileExists(const std::string& path) {
-    return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 int64_t FileSize(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) return -1;
+    if (!GetFileAttributesExW(SystemPath(path).c_str(), GetFileExInfoStandard, &data)) return -1;
     return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 FileError RemoveFile(const std::string& path) {
-    if (DeleteFileW(Wide(path).c_str())) return FileError::kNone;
+    if (DeleteFileW(SystemPath(path).c_str())) return FileError::kNone;
     DWORD e = GetLastError();
     if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return FileError::kNone;
     return FromLastError();
@@ -86,11 +122,13 @@ FileError RemoveFile(const std::string& path) {
 
 FileError RenameFile(const std::string& from, const std::string& to, bool replaceExisting) {
     DWORD flags = MOVEFILE_WRITE_THROUGH | (replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0);
-    return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), flags) ? FileError::kNone : FromLastError();
+    std::wstring source = SystemPath(from), target = SystemPath(to);
+    return RetryWhileBusy([&] { return MoveFileExW(source.c_str(), target.c_str(), flags) != 0; }) ? FileError::kNone
+                                                                                                  : FromLastError();
 }
 
 bool ReadSmallFile(const std::string& path, size_t maxBytes, std::string* out) {
-    UniqueFileHandle file(CreateFileW(Wide(path).c_str(), GENERIC_READ,
+    UniqueFileHandle file(CreateFileW(SystemPath(path).c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return false;
@@ -115,39 +153,43 @@ bool ReadSmallFile(const std::string& path, size_t maxBytes, std::string* out) {
 }
 
 FileError WriteFileAtomically(const std::string& path, const std::string& content) {
-    std::string temp = path + ".tmp";
-    UniqueFileHandle file(
-        CreateFileW(Wide(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return FromLastError();
+    std::wstring target = SystemPath(path);
+    std::wstring temp = target + L".tmp";
+    UniqueFileHandle file;
+    if (!RetryWhileBusy([&] {
+            file.reset(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+            return file.valid();
+        }))
+        return FromLastError();
     DWORD written = 0;
     bool ok = WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
               written == content.size();
     FileError e = ok ? FileError::kNone : (written < content.size() && GetLastError() == 0 ? FileError::kDiskFull : FromLastError());
     file.reset();  // closed before the rename, which a still-open handle without FILE_SHARE_DELETE would block
-    if (ok && !MoveFileExW(Wide(temp).c_str(), Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (ok && !RetryWhileBusy([&] { return MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0; })) {
         ok = false;
         e = FromLastError();
     }
-    if (!ok) DeleteFileW(Wide(temp).c_str());
+    if (!ok) DeleteFileW(temp.c_str());
     return e;
 }
 
 FileError CreateDirectories(const std::string& path) {
-    for (size_t i = 0; i <= path.size(); ++i) {
-        if (i == path.size() || ((path[i] == '/' || path[i] == '\\') && i > 0)) {
-            std::string partial = path.substr(0, i);
-            if (partial.size() == 2 && partial[1] == ':') continue;  // a drive, "C:"
-            if (partial.empty()) continue;
-            if (!CreateDirectoryW(Wide(partial).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-                return FromLastError();
-        }
-    }
+    std::string full = Narrow(SystemPath(path));
+    auto isDirectory = [](const std::string& dir) {
+        DWORD a = GetFileAttributesW(Wide(dir).c_str());
+        return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+    };
+    for (const std::string& dir : DirectoriesToCreate(full, isDirectory))
+        if (!CreateDirectoryW(Wide(dir).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return FromLastError();
     return FileError::kNone;
 }
 
 int64_t FreeSpace(const std::string& dir) {
     ULARGE_INTEGER avail;
-    if (!GetDiskFreeSpaceExW(Wide(dir).c_str(), &avail, nullptr, nullptr)) return -1;
+    std::wstring folder = SystemPath(dir);
+    if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+    if (!GetDiskFreeSpaceExW(folder.c_str(), &avail, nullptr, nullptr)) return -1;
     return static_cast<int64_t>(avail.QuadPart);
 }
 

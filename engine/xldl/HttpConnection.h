@@ -18,6 +18,7 @@ public:
     long ReadBody(char* buffer, size_t size, NetError* error) override;
     bool Reusable() const override;
     void Abort() override { socket_.Abort(); }
+    void ClearAbort() override { socket_.ClearAbort(); }
     void Drop() override;
 
     static constexpr int kConnectTimeoutMs = 10000;

@@ -1,5 +1,7 @@
 #include "engine/xldl/SafeFileName.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace xldl {
@@ -77,6 +79,18 @@ std::string NumberedName(const std::string& name, int n) {
     size_t dot = name.rfind('.');
     if (dot == 0 || dot == std::string::npos) dot = name.size();  // ".bashrc" has no extension
     return name.substr(0, dot) + "(" + std::to_string(n) + ")" + name.substr(dot);
+}
+
+std::string PartialFileName(const Url& url, const std::string& safeName) {
+    std::string key = url.scheme + "://" + url.host + ":" + std::to_string(url.port) + url.target.substr(0, url.target.find('?'));
+    uint32_t h = 2166136261u;  // FNV-1a: short, stable across runs and platforms
+    for (char c : key) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 16777619u;
+    }
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(h));
+    return safeName + "." + hex + ".part";
 }
 
 }  // namespace xldl

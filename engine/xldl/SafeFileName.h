@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/xldl/Url.h"
+
 namespace xldl {
 
 // UTF-8 in and out; the result is never empty, never "." or "..", and at most kMaxNameBytes long.
@@ -17,6 +19,13 @@ std::string SafeFileName(std::string_view untrusted);
 // "name(n).ext" for the n-th alternative when "name.ext" exists already.
 std::string NumberedName(const std::string& name, int n);
 
-constexpr size_t kMaxNameBytes = 200;  // leaves room for a directory, "(n)" and the partial-file suffix
+// The partial file a download of url into safeName is written to before it is renamed into place:
+// "name.1a2b3c4d.part", the eight hex digits a hash of the address without its query. Two downloads
+// that save under the same name (two files of one name from different places) never share a partial
+// file, while a share service's new address for the same file, which differs only in its signature and
+// expiry (the query), finds the partial file of the earlier one and resumes it.
+std::string PartialFileName(const Url& url, const std::string& safeName);
+
+constexpr size_t kMaxNameBytes = 200;  // leaves room for a directory, "(n)" and the partial-file suffixes
 
 }  // namespace xldl

@@ -1,14 +1,22 @@
 // SegmentManager — which connection downloads which bytes of a file, with work stealing.
 //
 // The missing parts of the file are cut into one segment per planned connection. A connection leases a
-// segment and writes it front to back: before writing it Reserves the bytes it holds (clamped to the
-// segment's current end), and after writing it Commits them. When a connection runs out of work it takes
-// a free segment, or else splits the segment with the most bytes left in two and takes the back half, so
-// no connection idles while another has a long way to go. A segment is only split when both halves are
-// worth a request of their own: at least minSplitBytes, and at least splitSeconds of its owner's speed.
+// segment and fetches it front to back in pieces, one bounded request each (RequestNext says how far the
+// next one goes): before writing it Reserves the bytes it holds (clamped to the segment's current end),
+// and after writing it Commits them. When a connection runs out of work it takes a free segment, or else
+// splits the segment with the most bytes not yet requested in two and takes the back half, so no
+// connection idles while another has a long way to go. A split never cuts into a request on its way:
+// everything the server was asked for is wanted, so no byte is fetched twice (a server sends a request's
+// bytes ahead of the reader, and those beyond a cut would be thrown away). A segment is only split when
+// both halves are worth a request of their own: at least minSplitBytes, and at least splitSeconds of its
+// owner's speed.
 //
-// A connection that stops receiving while its peers go on (a stalled server connection) has its unwritten
-// range taken away at once and handed to whoever is free; the caller aborts its socket.
+// Pieces grow with the connection's speed (pieceSeconds of it) between minPiece and maxPiece, and shrink
+// towards the end of the download so the last requests in flight are short and end together.
+//
+// A connection that stops receiving while its peers go on, or while they have nothing left to do (a
+// stalled server connection), has its unwritten range taken away at once and handed to whoever is free;
+// the caller aborts its socket.
 //
 // Thread-safe: every member locks. Segment ids stay valid for the manager's life.
 #pragma once
@@ -28,6 +36,10 @@ public:
         uint64_t minInitialSegment = 1024 * 1024;
         double splitSeconds = 0.08;
         int64_t minLeaseMsBeforeSplit = 300;
+        uint64_t firstPiece = 2 * 1024 * 1024;  // before the connection's speed is known
+        uint64_t minPiece = 256 * 1024;
+        uint64_t maxPiece = 32 * 1024 * 1024;
+        double pieceSeconds = 0.5;
     };
 
     SegmentManager() = default;
@@ -43,9 +55,11 @@ public:
     // How many of want bytes at the segment's position its owner may write (0 once the segment ended).
     size_t Reserve(int segment, size_t want);
     void Commit(int segment, size_t bytes, int64_t nowMs);
-    // The end of the range the owner's current request asks for: a split prefers to cut there, so no
-    // byte already on its way is thrown away.
+    // The end of the range the owner's current request asks for (its bytes are never split off).
     void SetRequested(int segment, uint64_t end);
+    // Plans the owner's next request from the segment's position: its end (exclusive), recorded as
+    // requested. bytesPerSecond: the connection's recent speed, 0 when not known yet.
+    uint64_t RequestNext(int segment, double bytesPerSecond);
     // The owner gives the segment back (a failed connection); its unwritten rest becomes free.
     void Release(int segment);
     // Takes the unwritten rest of segments whose owner received nothing for stallMs while other
@@ -74,6 +88,7 @@ private:
     RangeSet initial_;
     uint64_t size_ = 0;
     int64_t lastAnyProgressMs_ = 0;
+    int planned_ = 0;
     Options options_;
 };
 

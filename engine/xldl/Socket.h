@@ -1,7 +1,12 @@
 // Socket — a blocking TCP client connection for the transfer path, over BSD sockets (Socket_posix.cpp)
 // or Winsock (Socket_win.cpp). Blocking calls with time-outs keep each connection's thread simple; another
 // thread can Abort() a connection at any moment (a stalled range handed to someone else, a pause), which
-// wakes a thread blocked in Receive.
+// wakes a thread blocked in Connect, Send or Receive.
+//
+// An abort sticks: every later call fails with kAborted until the owner, the one thread that uses the
+// connection, calls ClearAbort before its next request. Nothing else clears it, in particular not a
+// connect that completes after the abort arrived: a pause that lands while the connection is still being
+// made must not be forgotten once it is made.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +17,8 @@
 
 namespace xldl {
 
-enum class NetError { kNone, kResolve, kRefused, kTimeout, kClosed, kReset, kAborted, kOther };
+// kCertificate: https only, the server's certificate was refused or no secure channel could be agreed.
+enum class NetError { kNone, kResolve, kRefused, kTimeout, kClosed, kReset, kAborted, kCertificate, kOther };
 
 class Socket {
 public:
@@ -27,6 +33,8 @@ public:
     long Receive(char* buffer, size_t size, NetError* error);
     // Any thread: shuts the connection down so blocked calls return; the owner still calls Close.
     void Abort();
+    // Owner only, before a new request: forget an earlier abort.
+    void ClearAbort() { aborted_ = false; }
     void Close();
     bool IsOpen() const { return handle_ != kInvalid; }
     bool Aborted() const { return aborted_; }

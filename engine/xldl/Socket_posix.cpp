@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -17,6 +18,8 @@
 namespace xldl {
 
 namespace {
+
+constexpr int kSliceMs = 100;
 
 struct DescriptorTraits {
     using Type = int;
@@ -31,6 +34,7 @@ bool NetStartup() { return true; }
 
 NetError Socket::Connect(const std::string& host, uint16_t port, int timeoutMs) {
     Close();
+    if (aborted_) return NetError::kAborted;
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -53,9 +57,15 @@ NetError Socket::Connect(const std::string& host, uint16_t port, int timeoutMs) 
         return e == ECONNREFUSED ? NetError::kRefused : NetError::kOther;
     }
     if (rc != 0) {
-        pollfd p{fd, POLLOUT, 0};
-        rc = poll(&p, 1, timeoutMs);
-        if (rc <= 0) return NetError::kTimeout;
+        // in slices, so an abort meanwhile is noticed within one
+        for (int waited = 0;; waited += kSliceMs) {
+            if (aborted_) return NetError::kAborted;
+            if (waited >= timeoutMs) return NetError::kTimeout;
+            pollfd p{fd, POLLOUT, 0};
+            rc = poll(&p, 1, std::min(kSliceMs, timeoutMs - waited));
+            if (rc > 0) break;
+            if (rc < 0 && errno != EINTR) return NetError::kOther;
+        }
         int err = 0;
         socklen_t len = sizeof err;
         getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
@@ -67,12 +77,14 @@ NetError Socket::Connect(const std::string& host, uint16_t port, int timeoutMs) 
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     std::lock_guard lock(mutex_);
     handle_ = owned.release();
-    aborted_ = false;
+    // an abort that arrived while connecting found no handle to shut down: it still counts
+    if (aborted_) return NetError::kAborted;
     return NetError::kNone;
 }
 
 NetError Socket::SendAll(const char* data, size_t len) {
     while (len > 0) {
+        if (aborted_) return NetError::kAborted;
         ssize_t n = send(handle_, data, len, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return aborted_ ? NetError::kAborted : (errno == EAGAIN ? NetError::kTimeout : NetError::kReset);
@@ -84,6 +96,10 @@ NetError Socket::SendAll(const char* data, size_t len) {
 
 long Socket::Receive(char* buffer, size_t size, NetError* error) {
     for (;;) {
+        if (aborted_) {
+            *error = NetError::kAborted;
+            return -1;
+        }
         ssize_t n = recv(handle_, buffer, size, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) *error = aborted_ ? NetError::kAborted : (errno == EAGAIN || errno == EWOULDBLOCK) ? NetError::kTimeout : NetError::kReset;

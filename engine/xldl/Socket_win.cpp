@@ -3,6 +3,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/UniqueResource.h"
@@ -43,6 +44,7 @@ bool NetStartup() {
 
 NetError Socket::Connect(const std::string& host, uint16_t port, int timeoutMs) {
     Close();
+    if (aborted_) return NetError::kAborted;
     NetStartup();
     addrinfo hints{};
     hints.ai_family = AF_INET;
@@ -68,24 +70,33 @@ NetError Socket::Connect(const std::string& host, uint16_t port, int timeoutMs) 
         return e == WSAECONNREFUSED ? NetError::kRefused : NetError::kOther;
     }
     if (rc != 0) {
-        fd_set writable, failed;
-        FD_ZERO(&writable);
-        FD_ZERO(&failed);
-        FD_SET(s, &writable);
-        FD_SET(s, &failed);
-        timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-        rc = select(0, nullptr, &writable, &failed, &tv);
-        if (rc <= 0 || FD_ISSET(s, &failed)) {
-            int err = 0;
-            int len = sizeof err;
-            getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len);
-            if (rc <= 0) return NetError::kTimeout;
-            return err == WSAECONNREFUSED ? NetError::kRefused : NetError::kOther;
+        // in slices, so an abort meanwhile is noticed within one
+        for (int waited = 0;; waited += kSliceMs) {
+            if (aborted_) return NetError::kAborted;
+            if (waited >= timeoutMs) return NetError::kTimeout;
+            fd_set writable, failed;
+            FD_ZERO(&writable);
+            FD_ZERO(&failed);
+            FD_SET(s, &writable);
+            FD_SET(s, &failed);
+            int slice = std::min(kSliceMs, timeoutMs - waited);
+            timeval tv{slice / 1000, (slice % 1000) * 1000};
+            rc = select(0, nullptr, &writable, &failed, &tv);
+            if (rc < 0) return NetError::kOther;
+            if (rc == 0) continue;
+            if (FD_ISSET(s, &failed)) {
+                int err = 0;
+                int len = sizeof err;
+                getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len);
+                return err == WSAECONNREFUSED ? NetError::kRefused : NetError::kOther;
+            }
+            break;
         }
     }
     std::lock_guard lock(mutex_);
     handle_ = owned.release();
-    aborted_ = false;
+    // an abort that arrived while connecting found no handle to shut down: it still counts
+    if (aborted_) return NetError::kAborted;
     return NetError::kNone;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/xldl/TaskTable.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace xldl {
@@ -38,7 +39,9 @@ bool TaskTable::Cancel(uint32_t handle) {
         auto it = tasks_.find(handle);
         if (it == tasks_.end()) return false;
         task = it->second;
-        cancelled_.push_back(handle);
+        // queued once, however often it is cancelled: the queue counts tasks, and a second entry would
+        // drop the task (and push others out) while it still ranks among the most recent
+        if (std::find(cancelled_.begin(), cancelled_.end(), handle) == cancelled_.end()) cancelled_.push_back(handle);
         while (cancelled_.size() > kKeepCancelled) {
             tasks_.erase(cancelled_.front());
             cancelled_.pop_front();

@@ -7,6 +7,8 @@
 
 namespace xldl {
 
+// False when the thread cannot be started (no memory, no thread); body has not run then. May throw
+// std::bad_alloc only when copying body needs memory that is not there.
 bool LaunchDetached(std::function<void()> body);
 
 }  // namespace xldl

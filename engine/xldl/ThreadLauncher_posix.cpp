@@ -1,6 +1,5 @@
 #include "engine/xldl/ThreadLauncher.h"
 
-#include <system_error>
 #include <thread>
 
 namespace xldl {
@@ -9,7 +8,7 @@ bool LaunchDetached(std::function<void()> body) {
     try {
         std::thread(std::move(body)).detach();
         return true;
-    } catch (const std::system_error&) {
+    } catch (...) {  // std::system_error (no thread) or std::bad_alloc (no memory for its state)
         return false;
     }
 }

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <new>
+
 #include "base/WinHandles.h"
 
 namespace xldl {
@@ -28,7 +30,11 @@ bool LaunchDetached(std::function<void()> body) {
     HMODULE module = nullptr;
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&ThreadMain), &module))
         return false;
-    Launch* launch = new Launch{std::move(body), module};
+    Launch* launch = new (std::nothrow) Launch{std::move(body), module};
+    if (!launch) {
+        FreeLibrary(module);
+        return false;
+    }
     // a detached thread: the handle is only closed, the thread runs on
     UniqueHandle thread(CreateThread(nullptr, 0, ThreadMain, launch, 0, nullptr));
     if (!thread) {

@@ -1,7 +1,9 @@
 // The C interface of xldl.dll: stdcall functions exported under their plain names (linked with
-// --kill-at), the packed records of XldlRecords.h, and nothing of C++ crossing the boundary. Every entry
-// point returns at once: the work runs on each task's own threads. Handles are looked up in the
-// TaskTable and never dereferenced, so a wrong handle is refused rather than followed.
+// --kill-at), the packed records of XldlRecords.h, and nothing of C++ crossing the boundary: no exception
+// ever leaves an entry point (one that reached the application would end it), a failure inside becomes
+// the call's failure value (0 or FALSE). Every entry point returns at once: the work runs on each task's
+// own threads. Handles are looked up in the TaskTable and never dereferenced, so a wrong handle is
+// refused rather than followed.
 #include <windows.h>
 
 #include <cstring>
@@ -12,10 +14,6 @@
 #include "engine/xldl/Socket.h"
 #include "engine/xldl/TaskTable.h"
 #include "engine/xldl/XldlRecords.h"
-
-namespace xldl {
-std::unique_ptr<HttpStream> MakeWinHttpStream();
-}
 
 namespace {
 
@@ -58,68 +56,90 @@ void EnsureStarted() {
     (void)started;
 }
 
+// Runs an entry point's body; an exception out of it (out of memory) becomes the failure value.
+template <typename Result, typename Body>
+Result Guarded(Result failure, Body body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return failure;
+    }
+}
+
 }  // namespace
 
 #define XLDL_EXPORT extern "C" __declspec(dllexport)
 
 XLDL_EXPORT BOOL WINAPI XL_Init() {
-    EnsureStarted();
-    return TRUE;
+    return Guarded<BOOL>(FALSE, [] {
+        EnsureStarted();
+        return TRUE;
+    });
 }
 
 XLDL_EXPORT DWORD WINAPI XL_CreateTask(const XldlTaskParams* params) {
-    EnsureStarted();
-    if (!params) return 0;
-    xldl::TaskParams p;
-    p.url = FieldToUtf8(params->url, 2084);
-    p.referrer = FieldToUtf8(params->referrer, 2084);
-    p.cookies = FieldToUtf8(params->cookies, 4096);
-    p.fileName = FieldToUtf8(params->fileName, 260);
-    p.saveDir = FieldToUtf8(params->saveDir, 260);
-    p.ownAddressOnly = params->ownAddressOnly != 0;
-    p.noAutoRename = params->noAutoRename != 0;
-    p.resume = params->resume != 0;
-    p.maxConnections = ConfiguredConnections();
-    return TaskTable::Instance().Add(std::make_shared<xldl::DownloadTask>(std::move(p)));
+    return Guarded<DWORD>(0, [params]() -> DWORD {
+        EnsureStarted();
+        if (!params) return 0;
+        xldl::TaskParams p;
+        p.url = FieldToUtf8(params->url, 2084);
+        p.referrer = FieldToUtf8(params->referrer, 2084);
+        p.cookies = FieldToUtf8(params->cookies, 4096);
+        p.fileName = FieldToUtf8(params->fileName, 260);
+        p.saveDir = FieldToUtf8(params->saveDir, 260);
+        p.ownAddressOnly = params->ownAddressOnly != 0;
+        p.noAutoRename = params->noAutoRename != 0;
+        p.resume = params->resume != 0;
+        p.maxConnections = ConfiguredConnections();
+        return TaskTable::Instance().Add(std::make_shared<xldl::DownloadTask>(std::move(p)));
+    });
 }
 
 XLDL_EXPORT BOOL WINAPI XL_StartTask(DWORD handle) {
-    std::shared_ptr<xldl::DownloadTask> task = TaskTable::Instance().Find(handle);
-    if (!task) return FALSE;
-    task->Start();
-    return TRUE;
+    return Guarded<BOOL>(FALSE, [handle] {
+        std::shared_ptr<xldl::DownloadTask> task = TaskTable::Instance().Find(handle);
+        if (!task) return FALSE;
+        task->Start();  // a task whose thread cannot start fails (state 7) rather than looking as if it ran
+        return TRUE;
+    });
 }
 
 XLDL_EXPORT BOOL WINAPI XL_StopTask(DWORD handle) {
-    std::shared_ptr<xldl::DownloadTask> task = TaskTable::Instance().Find(handle);
-    if (!task) return FALSE;
-    task->Stop();
-    return TRUE;
+    return Guarded<BOOL>(FALSE, [handle] {
+        std::shared_ptr<xldl::DownloadTask> task = TaskTable::Instance().Find(handle);
+        if (!task) return FALSE;
+        task->Stop();
+        return TRUE;
+    });
 }
 
-XLDL_EXPORT BOOL WINAPI XL_DeleteTask(DWORD handle) { return TaskTable::Instance().Cancel(handle) ? TRUE : FALSE; }
+XLDL_EXPORT BOOL WINAPI XL_DeleteTask(DWORD handle) {
+    return Guarded<BOOL>(FALSE, [handle] { return TaskTable::Instance().Cancel(handle) ? TRUE : FALSE; });
+}
 
 XLDL_EXPORT BOOL WINAPI XL_QueryTaskInfoEx(DWORD handle, XldlTaskInfo* info) {
-    if (!info) return FALSE;
-    std::shared_ptr<xldl::DownloadTask> task = TaskTable::Instance().Find(handle);
-    if (!task) return FALSE;
-    xldl::TaskStatus s = task->Status();
-    XldlTaskInfo out;
-    std::memset(&out, 0, sizeof out);
-    out.state = s.state;
-    out.failureCode = s.failure;
-    Utf8ToField(s.fileName, out.fileName, 260);
-    out.totalSize = static_cast<int64_t>(s.total);
-    out.downloaded = static_cast<int64_t>(s.downloaded);
-    out.fraction = s.fraction;
-    out.sourcesKnown = s.planned;
-    out.sourcesInUse = s.active;
-    out.originBytes = static_cast<int64_t>(s.fromOrigin);
-    out.speed = static_cast<int32_t>(s.speed);
-    out.originValid = s.originValid ? 1 : 0;
-    out.creatingFile = s.creatingFile ? 1 : 0;
-    std::memcpy(info, &out, sizeof out);
-    return TRUE;
+    return Guarded<BOOL>(FALSE, [handle, info] {
+        if (!info) return FALSE;
+        std::shared_ptr<xldl::DownloadTask> task = TaskTable::Instance().Find(handle);
+        if (!task) return FALSE;
+        xldl::TaskStatus s = task->Status();
+        XldlTaskInfo out;
+        std::memset(&out, 0, sizeof out);
+        out.state = s.state;
+        out.failureCode = s.failure;
+        Utf8ToField(s.fileName, out.fileName, 260);
+        out.totalSize = static_cast<int64_t>(s.total);
+        out.downloaded = static_cast<int64_t>(s.downloaded);
+        out.fraction = s.fraction;
+        out.sourcesKnown = s.planned;
+        out.sourcesInUse = s.active;
+        out.originBytes = static_cast<int64_t>(s.fromOrigin);
+        out.speed = static_cast<int32_t>(s.speed);
+        out.originValid = s.originValid ? 1 : 0;
+        out.creatingFile = s.creatingFile ? 1 : 0;
+        std::memcpy(info, &out, sizeof out);  // written only whole, never half
+        return TRUE;
+    });
 }
 
 // Thunder's own link forms (thunder://, magnet and torrent files) are not handled by this engine: the

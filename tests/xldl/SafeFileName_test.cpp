@@ -56,3 +56,19 @@ TEST(SafeFileName, NumberedAlternatives) {
     EXPECT_EQ(NumberedName("README", 3), "README(3)");
     EXPECT_EQ(NumberedName(".bashrc", 1), ".bashrc(1)");
 }
+
+TEST(SafeFileName, PartialFilesDifferByAddressButNotByItsQuery) {
+    auto partial = [](const char* address) {
+        xldl::Url url;
+        EXPECT_TRUE(xldl::ParseUrl(address, &url));
+        return xldl::PartialFileName(url, "file.zip");
+    };
+    std::string first = partial("https://d.pcs.example/file/ab12?fid=1&sign=AAAA&expires=8h");
+    EXPECT_EQ(first.substr(0, 9), "file.zip.");
+    EXPECT_EQ(first.substr(first.size() - 5), ".part");
+    EXPECT_EQ(first.size(), std::string("file.zip.12345678.part").size());
+    EXPECT_EQ(partial("https://d.pcs.example/file/ab12?fid=1&sign=BBBB&expires=1h"), first) << "a new signature";
+    EXPECT_NE(partial("https://d.pcs.example/file/cd34?fid=1&sign=AAAA"), first) << "another file";
+    EXPECT_NE(partial("https://mirror.example/file/ab12?fid=1&sign=AAAA"), first) << "another host";
+    EXPECT_NE(partial("http://d.pcs.example/file/ab12?fid=1&sign=AAAA"), first) << "another scheme";
+}

@@ -126,3 +126,45 @@ TEST(SegmentManager, StalledConnectionLosesItsRangeAlsoAfterItsPeersFinished) {
     EXPECT_TRUE(m.RevokeStalled(2000, 3000).empty());
     EXPECT_EQ(m.RevokeStalled(3200, 3000), std::vector<int>{1});
 }
+
+// Every byte a request asked for is wanted: a split only ever takes what nobody has asked for yet, so the
+// server never sends a byte that is thrown away. Requests are bounded pieces that shrink towards the end.
+TEST(SegmentManager, SplitsNeverCutARequestAndPiecesShrinkTowardsTheEnd) {
+    SegmentManager m;
+    const uint64_t size = 64 << 20;
+    ASSERT_EQ(m.Init(size, RangeSet(), 2, {}), 2);
+    int a = m.Acquire(0, 0);
+    int b = m.Acquire(1, 0);
+    EXPECT_EQ(m.RequestNext(a, 0), uint64_t(2) << 20) << "the first piece, before the speed is known";
+    uint64_t aUntil = m.RequestNext(a, 40e6);  // a connection at 40 MB/s asks for more at once
+    EXPECT_GT(aUntil, uint64_t(4) << 20);
+    EXPECT_LE(aUntil, 20000000u);
+    m.Commit(a, m.Reserve(a, 1 << 20), 1000);
+    Drain(m, b, 1000);  // b finished its half and looks for work
+    int c = m.Acquire(1, 1000);
+    ASSERT_GE(c, 0);
+    uint64_t cPos, cEnd, aPos, aEnd;
+    m.Lease(c, &cPos, &cEnd);
+    m.Lease(a, &aPos, &aEnd);
+    EXPECT_GE(cPos, aUntil) << "the split cut into a's request";
+    EXPECT_EQ(aEnd, cPos);
+    Drain(m, a, 1000);
+    // the last connection's pieces: each at most half of what is left (or one small piece)
+    int pieces = 0;
+    while (!m.SegmentDone(c)) {
+        uint64_t pos, end;
+        m.Lease(c, &pos, &end);
+        uint64_t until = m.RequestNext(c, 40e6);
+        EXPECT_LE(until, end);
+        EXPECT_LE(until - pos, std::max<uint64_t>(256 << 10, (end - pos) / 2) + (128 << 10)) << pos;
+        while (pos < until) {
+            size_t n = m.Reserve(c, 65536);
+            m.Commit(c, n, 3000);
+            pos += n;
+        }
+        ++pieces;
+    }
+    EXPECT_GE(pieces, 4);
+    EXPECT_TRUE(m.AllDone());
+    EXPECT_EQ(m.DoneBytes(), size);
+}

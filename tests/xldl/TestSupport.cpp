@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/xldl/SafeFileName.h"
+#include "engine/xldl/Url.h"
 #include "tools/fileserver/FileContent.h"
 
 
@@ -156,6 +159,28 @@ std::string TinyDiskDir() {
     return path;
 }
 
+std::string NginxHttps(const std::string& which) {
+    std::string port = ReadText(std::string(kFixture) + (which.empty() ? "/https.port" : "/https-" + which + ".port"));
+    return port.empty() ? "" : "https://localhost:" + port;
+}
+
+uint64_t NginxBodyBytes(const std::string& requestText) {
+    // combined format: ... "GET /path HTTP/1.1" STATUS BYTES "referer" "agent"
+    std::ifstream log(std::string(kFixture) + "/ngx/logs/access.log");
+    uint64_t total = 0;
+    for (std::string line; std::getline(log, line);) {
+        size_t open = line.find('"'), close = open == std::string::npos ? open : line.find('"', open + 1);
+        if (close == std::string::npos || line.substr(open, close - open).find(requestText) == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        int status = 0;
+        uint64_t bytes = 0;
+        if (rest >> status >> bytes) total += bytes;
+    }
+    return total;
+}
+
+std::string UncShare() { return ReadText(std::string(kFixture) + "/unc.path"); }
+
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!condition()) {
@@ -174,6 +199,27 @@ std::string PlatformPath(const std::string& unixPath) {
 #else
     return unixPath;
 #endif
+}
+
+std::string PartialPath(const std::string& dir, const std::string& url, const std::string& name) {
+    xldl::Url parsed;
+    xldl::ParseUrl(url, &parsed);
+    return dir + xldl::PartialFileName(parsed, xldl::SafeFileName(name));
+}
+
+std::vector<std::string> Leftovers(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(dir), ignored)) {
+        std::string name = entry.path().filename().string();
+        auto endsWith = [&](const char* tail) {
+            std::string t = tail;
+            return name.size() >= t.size() && name.compare(name.size() - t.size(), t.size(), t) == 0;
+        };
+        if (endsWith(".part") || endsWith(".progress") || endsWith(".tmp")) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace xldltest

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/xldl/XldlCodes.h"
 #include "engine/xldl/XldlRecords.h"
 #include "tests/xldl/TestSupport.h"
 #include "tools/fileserver/FileServer.h"
@@ -199,14 +200,16 @@ TEST_F(XldlDll, PauseThenContinueFinishes) {
 }
 
 TEST_F(XldlDll, CancelRemovesThePartialFileAndReportsCancelled) {
-    DWORD h = Create(server_.UrlFor(5, 8 << 20, "c.bin", "rate=1048576"), "cancel.bin");
+    std::string url = server_.UrlFor(5, 8 << 20, "c.bin", "rate=1048576");
+    DWORD h = Create(url, "cancel.bin");
     engine_.start(h);
     ASSERT_TRUE(WaitFor([&] { return Query(h).downloaded > 0; }, 30s));
     engine_.stop(h);
     engine_.remove(h);
     EXPECT_EQ(Query(h).state, 1);  // the application's poll sees "cancelled" and stops following
-    EXPECT_TRUE(WaitFor([&] { return GetFileAttributesA((dir_ + "cancel.bin.part").c_str()) == INVALID_FILE_ATTRIBUTES; }, 30s));
-    EXPECT_TRUE(WaitFor([&] { return GetFileAttributesA((dir_ + "cancel.bin.part.progress").c_str()) == INVALID_FILE_ATTRIBUTES; }, 30s));
+    std::string partial = xldltest::PartialPath(dir_, url, "cancel.bin");
+    EXPECT_TRUE(WaitFor([&] { return GetFileAttributesA(partial.c_str()) == INVALID_FILE_ATTRIBUTES; }, 30s));
+    EXPECT_TRUE(WaitFor([&] { return GetFileAttributesA((partial + ".progress").c_str()) == INVALID_FILE_ATTRIBUTES; }, 30s));
     EXPECT_EQ(GetFileAttributesA((dir_ + "cancel.bin").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
@@ -267,6 +270,54 @@ TEST_F(XldlDll, NameWithParentReferencesLandsInsideTheSaveDirectory) {
     EXPECT_EQ(FromField(info.fileName, 260), ".._.._evil.exe");
     EXPECT_NE(GetFileAttributesA((dir_ + ".._.._evil.exe").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesA((dir_ + "..\\..\\evil.exe").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// https through the engine as the application uses it, against nginx with the fixture's certificates.
+TEST_F(XldlDll, HttpsFilesAndRedirectsToHttpsArriveWithTheRightHash) {
+    std::string https = xldltest::NginxHttps(), http = xldltest::NginxBase();
+    if (https.empty()) GTEST_SKIP() << "nginx fixture not running";
+    struct Case {
+        std::string url;
+        const char* file;
+    };
+    for (const Case& c : {Case{https + "/f/r64.bin", "r64.bin"}, Case{http + "/to-https/small.bin", "small.bin"}}) {
+        XldlTaskInfo info = RunToEnd(Create(c.url, c.file), 300s);
+        ASSERT_EQ(info.state, 4) << c.url << " failure " << info.failureCode;
+        EXPECT_EQ(info.downloaded, info.totalSize);
+        EXPECT_EQ(xldltest::Sha256File(dir_ + c.file), xldltest::NginxSha(c.file)) << c.url;
+        DeleteFileA((dir_ + c.file).c_str());
+    }
+}
+
+TEST_F(XldlDll, PauseAndContinueOverHttps) {
+    std::string https = xldltest::NginxHttps();
+    if (https.empty()) GTEST_SKIP() << "nginx fixture not running";
+    std::string mark = "pause-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount());
+    DWORD h = Create(https + "/t/r64.bin?" + mark, "paused-https.bin");  // 2 MiB/s per connection
+    engine_.start(h);
+    ASSERT_TRUE(WaitFor([&] { return Query(h).downloaded > (16 << 20); }, 60s)) << Query(h).failureCode;
+    engine_.stop(h);
+    EXPECT_EQ(Query(h).state, 2);
+    XldlTaskInfo info = RunToEnd(h, 120s);
+    ASSERT_EQ(info.state, 4) << info.failureCode;
+    EXPECT_EQ(xldltest::Sha256File(dir_ + "paused-https.bin"), xldltest::NginxSha("r64.bin"));
+    const uint64_t size = 64 << 20;
+    EXPECT_TRUE(WaitFor([&] { return xldltest::NginxBodyBytes(mark) >= size; }, 10s));  // nginx logs as requests end
+    EXPECT_LE(xldltest::NginxBodyBytes(mark), size + size / 20) << "fetched again what it had";
+}
+
+// A certificate from an authority nobody trusts, an expired one and one for another host: each refused at
+// once with its own failure code, and nothing from such a server lands on the disk.
+TEST_F(XldlDll, UntrustedCertificatesAreRefusedAtOnce) {
+    if (xldltest::NginxHttps().empty()) GTEST_SKIP() << "nginx fixture not running";
+    for (const char* which : {"unknown", "expired", "wronghost"}) {
+        XldlTaskInfo info = RunToEnd(Create(xldltest::NginxHttps(which) + "/f/small.bin", "refused.bin"), 15s);
+        EXPECT_EQ(info.state, 7) << which;
+        EXPECT_EQ(info.failureCode, xldl::kFailCertificate) << which;
+        EXPECT_FALSE(xldl::FailureText(info.failureCode).empty());
+        EXPECT_EQ(GetFileAttributesA((dir_ + "refused.bin").c_str()), INVALID_FILE_ATTRIBUTES) << which;
+        EXPECT_TRUE(xldltest::Leftovers(dir_).empty()) << which;
+    }
 }
 
 }  // namespace

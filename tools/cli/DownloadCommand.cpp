@@ -5,8 +5,8 @@
 //
 // The engine is asked for its state every 10 ms so the end is noticed at once (timings stay honest);
 // the labels are printed once a second, as the window shows them. Ctrl+C pauses the task, which keeps its
-// progress: the same command continues it. Exit status: 0 complete, 1 failed, cancelled or paused,
-// 2 usage.
+// progress: the same command continues it. Exit status: 0 complete, 1 failed, cancelled or paused (also
+// when the engine creates no task, or stops answering for it for 10 s), 2 usage.
 #include <windows.h>
 #include <shlobj.h>
 
@@ -28,6 +28,7 @@ namespace {
 constexpr const char kUsage[] = "download <url> <file name> [save directory] [--connections N]";
 
 std::atomic<bool> g_interrupted{false};
+constexpr DWORD kSilentEngineMs = 10000;
 
 BOOL WINAPI OnConsoleCtrl(DWORD) {
     g_interrupted = true;
@@ -90,6 +91,8 @@ std::string FailureText(int32_t code) {
         case xldl::kFailProtocol: return "the server's answers were malformed or inconsistent";
         case xldl::kFailTooManyRedirects: return "too many redirects";
         case xldl::kFailRemoteChanged: return "the file changed on the server during the download";
+        case xldl::kFailCertificate: return "the server's certificate was refused (unknown authority, expired or for another host)";
+        case xldl::kFailOutOfMemory: return "the engine ran out of memory";
         case xldl::kFailDiskFull: return "the disk is full";
         case xldl::kFailWrite: return "the file could not be created or written";
         case xldl::kFailFileBusy: return "another download is writing the same file";
@@ -148,11 +151,16 @@ int RunDownload(const std::vector<std::string>& args) {
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&started);
     EngineTask task = engine.CreateTask(params.RecordAddress());
+    if (task == 0) {  // no task to follow: there is nothing to wait for
+        CliPrintError("quillet-cli download: the download engine could not create the task\n");
+        return 1;
+    }
     engine.StartTask(task);
     SetConsoleCtrlHandler(OnConsoleCtrl, TRUE);
 
     int64_t elapsed = 0;
     DWORD nextTick = GetTickCount() + 1000;
+    DWORD lastAnswer = GetTickCount();
     bool stopping = false;
     for (;;) {
         Sleep(10);
@@ -162,9 +170,15 @@ int RunDownload(const std::vector<std::string>& args) {
         }
         bool tick = static_cast<int32_t>(GetTickCount() - nextTick) >= 0;
         if (!engine.QueryTaskInfoEx(task, info.RecordAddress())) {
+            // the window skips a tick that fails; a command that no tick ever answers gives up
+            if (GetTickCount() - lastAnswer > kSilentEngineMs) {
+                CliPrintError("quillet-cli download: the download engine no longer answers for the task\n");
+                return 1;
+            }
             if (tick) nextTick += 1000;
             continue;
         }
+        lastAnswer = GetTickCount();
         int32_t state = info.TaskState();
         bool final = state == 1 || state == 2 || state == 4 || state == 7;
         if (tick || final) {

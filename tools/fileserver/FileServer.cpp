@@ -184,6 +184,8 @@ testserver::Response FileServer::Serve(const testserver::Request& request) {
             return r;
         }
         if (understood) status = 206;
+    } else if (!range && !noRange && o.count("range206") && size > 0) {
+        status = 206;
     }
     if (status == 206 && o.count("badrange") && first + 4096 <= last) first += 4096;
     uint64_t length = size == 0 ? 0 : last - first + 1;
@@ -193,11 +195,13 @@ testserver::Response FileServer::Serve(const testserver::Request& request) {
     r.reason = status == 206 ? "Partial Content" : "OK";
     r.With("Content-Type", "application/octet-stream");
     r.With("ETag", "\"" + std::to_string(seed) + "-" + std::to_string(size) + "\"");
+    bool noLength = o.count("nolength") && serial > static_cast<long long>(Option(o, "nolength", 0));
     if (o.count("chunked")) {
         r.framing = testserver::Response::Framing::kChunked;
     } else {
         r.framing = testserver::Response::Framing::kAsGiven;
-        r.With("Content-Length", std::to_string(length));
+        if (noLength) r.close = true;  // the close ends the body
+        else r.With("Content-Length", std::to_string(length));
         if (!noRange) r.With("Accept-Ranges", "bytes");
         if (status == 206)
             r.With("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size));
@@ -207,7 +211,7 @@ testserver::Response FileServer::Serve(const testserver::Request& request) {
     bool cut = false;
     uint64_t drop = Option(o, "drop", 0);
     bool stall = o.count("stall") > 0;
-    if ((drop > 0 || stall) && !head && drop < length) {  // only answers long enough to be cut count
+    if ((o.count("drop") || stall) && !head && drop < length) {  // only answers long enough to be cut count
         std::lock_guard lock(mutex_);
         long long n = ++counters_[key + (stall ? "#stall" : "#drop")];
         long long firstK = static_cast<long long>(Option(o, stall ? "stalln" : "dropn", ~0ull >> 2));

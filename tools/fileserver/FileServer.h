@@ -7,12 +7,16 @@
 // Options (all optional, combine freely):
 //   rate=B      burst-free pacing of each connection to B bytes/s (a token bucket no bigger than one
 //               send: a new request gets no head start, unlike nginx's limit_rate)
-//   drop=N      every response is cut (connection closed) after N body bytes; dropn=K: only the first K
+//   drop=N      every response is cut (connection closed) after N body bytes (N may be 0); dropn=K: only
+//               the first K
 //   stall=MS    after drop bytes (or at once) send nothing for MS ms, then close; stalln=K: the first K
 //   n503=K      the first K requests for this address get 503 with Retry-After: retry (default 1)
 //   cap=K       at most K responses at once for this address; more get 503 + Retry-After
 //   norange=1   Range ignored: always 200 with the whole file, no Accept-Ranges
 //   badrange=1  a 206 whose Content-Range (and body) starts 4096 bytes later than asked
+//   range206=1  a request without Range gets 206 and a Content-Range as well (as if it asked for bytes=0-)
+//   nolength=K  after the first K requests, answers carry no Content-Length: the body ends when the
+//               connection closes (with drop=N, a clean close after N bytes: an answer that ends short)
 //   chunked=1   chunked framing without Content-Length (and no Range support)
 //   status=S    answer S (404, 500 ...) with a short body
 //   redirect=N  302 to the same address with redirect=N-1

@@ -16,16 +16,20 @@ extern "C" {
 
 __declspec(dllexport) int32_t WINAPI XL_Init() { return InterlockedIncrement(&initCalls); }
 
-// The handle is 1000 plus the length of the task address in the parameter record (UTF-16 at offset 4).
+// The handle is 1000 plus the length of the task address in the parameter record (UTF-16 at offset 4). An
+// address beginning with "refuse:" gets no task (0), as from an engine that cannot create one.
 __declspec(dllexport) uint32_t WINAPI XL_CreateTask(const uint8_t* params) {
-    return params ? 1000u + uint32_t(std::wcslen(reinterpret_cast<const wchar_t*>(params + 4))) : 0u;
+    if (!params) return 0u;
+    const wchar_t* address = reinterpret_cast<const wchar_t*>(params + 4);
+    if (std::wcsncmp(address, L"refuse:", 7) == 0) return 0u;
+    return 1000u + uint32_t(std::wcslen(address));
 }
 
 __declspec(dllexport) int32_t WINAPI XL_StartTask(uint32_t task) { return int32_t(task + 1); }
 
-// Reports the task as complete (state 4) with the handle as its total size.
+// Reports the task as complete (state 4) with the handle as its total size; there is no task 0.
 __declspec(dllexport) int32_t WINAPI XL_QueryTaskInfoEx(uint32_t task, uint8_t* info) {
-    if (!info) return 0;
+    if (!info || task == 0) return 0;
     const int32_t state = 4;
     const int64_t total = task;
     std::memcpy(info, &state, 4);
