@@ -6,3 +6,7 @@
 #include <string>
 
 std::string DownloadFailureText(int32_t code);
+
+// The same reason in a few words, for the statistics panel where one line holds about nine characters; the
+// whole sentence goes to that line's tooltip.
+std::string DownloadFailureBrief(int32_t code);

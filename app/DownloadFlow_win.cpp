@@ -273,8 +273,11 @@ void DownloadFlow::Tick() {
         keepBarAtZero = true;
         const std::string reason = DownloadFailureText(info_.FailureCode());
         TestLog("failure", reason);
-        // The reason where the remaining time goes, and the panel shown so it is seen.
-        MainWindow::Show(main_.Statistic(7), T("原因：") + reason);
+        // The reason where the remaining time goes, in a few words (the line is narrow), and the panel
+        // shown so it is seen. The whole sentence is the progress bar's tooltip: the pointer rests on the
+        // bar whenever the panel is up.
+        MainWindow::Show(main_.Statistic(7), T("原因：") + DownloadFailureBrief(info_.FailureCode()));
+        main_.progress.Tooltip(reason);
         if (!main_.statsPanel.Visible()) main_.statsPanel.Visible(true);
         break;
     }
@@ -296,7 +299,10 @@ void DownloadFlow::Tick() {
     main_.Statistic(4).SetText(t.downloaded);
     main_.Statistic(5).SetText(t.peer);
     main_.Statistic(6).SetText(t.resources);
-    if (state != xldl::kStateFailed) main_.Statistic(7).SetText(t.remaining);
+    if (state != xldl::kStateFailed) {
+        main_.Statistic(7).SetText(t.remaining);
+        if (!main_.progress.Tooltip().empty()) main_.progress.Tooltip(std::string());
+    }
     main_.Statistic(8).SetText(t.elapsed);
     if (keepBarAtZero) {
         // The finished, cancelled or failed task leaves the bar empty, so that a new task may start.

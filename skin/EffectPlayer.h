@@ -50,6 +50,8 @@ public:
     // Forgets the window and releases every canvas.
     void Stop();
     [[nodiscard]] bool Started() const;
+    // The window's own rectangle for the run (where frames start from and end at); empty when none.
+    [[nodiscard]] UiRect Home() const;
 
     // One tick of kind 1..10. True when the run is finished (the last frame has been presented). An
     // unknown kind finishes at once.

@@ -189,6 +189,8 @@ void EffectPlayer::Stop() {
     p.snapshot.Release();
 }
 
+UiRect EffectPlayer::Home() const { return impl_->window ? impl_->rect : UiRect{}; }
+
 bool EffectPlayer::Started() const { return impl_->window != nullptr && impl_->snapshot.valid(); }
 
 bool EffectPlayer::ShowStep(int kind, EffectState& state) {

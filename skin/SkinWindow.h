@@ -317,6 +317,18 @@ private:
     bool iconSuppressed_ = false;
     HWND hostWindow_ = nullptr;  // a taken-over window
     static constexpr UINT_PTR kPresentTimer = 605;
+    // A run of frames moves and resizes the window many times a second; under a window manager the
+    // answers to those requests can arrive after the last frame and put the window back at the size and
+    // place of a middle frame (seen under Wine with an X window manager). For a moment after a show the
+    // window is held at its own rectangle, unless someone else moves it on purpose.
+    static constexpr UINT_PTR kSettleTimer = 606;
+    static constexpr int kSettleChecks = 12;
+    static constexpr UINT kSettleIntervalMs = 50;
+    UiRect settleRect_;
+    int settleChecksLeft_ = 0;
+    void StartSettling(UiRect home);
+    void StopSettling();
+    void SettleTick();
     static constexpr ULONGLONG kMinFrameMs = 16;
     UiRect pendingPresent_;       // changes waiting for the next frame
     ULONGLONG lastPresentTick_ = 0;

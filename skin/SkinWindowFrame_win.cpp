@@ -316,7 +316,16 @@ void SkinWindow::PresentNow(UiRect rect) {
         const bool whole = !presentedOnce_ || presentedSize_.width != rect_.width || presentedSize_.height != rect_.height;
         info.prcDirty = whole ? nullptr : &dirty;
         if (!whole && (dirty.right <= dirty.left || dirty.bottom <= dirty.top)) return;
-        if (UpdateLayeredWindowIndirect(hwnd_, &info)) {
+        bool shown = UpdateLayeredWindowIndirect(hwnd_, &info) != FALSE;
+        if (!shown && (main_.width() != rect_.width || main_.height() != rect_.height)) {
+            // The window system changed the window's size behind our back (a late answer to an earlier
+            // frame): the picture keeps the size we laid out for, and presenting it puts the size back.
+            size = {main_.width(), main_.height()};
+            info.prcDirty = nullptr;
+            shown = UpdateLayeredWindowIndirect(hwnd_, &info) != FALSE;
+            if (shown) RefreshWindowRect();
+        }
+        if (shown) {
             presentedOnce_ = true;
             presentedSize_ = {rect_.width, rect_.height};
         }

@@ -211,6 +211,7 @@ void SkinWindow::TitleButtonAction(int kind) {
 
 void SkinWindow::Maximise(TitleButton* button) {
     if (button) button->kind = TitleButtonKind::kRestore;
+    StopSettling();
     APPBARDATA bar{};
     bar.cbSize = sizeof bar;
     std::optional<RECT> taskbar;
@@ -237,6 +238,7 @@ void SkinWindow::Maximise(TitleButton* button) {
 
 void SkinWindow::Restore(TitleButton* button) {
     if (button) button->kind = TitleButtonKind::kMaximise;
+    StopSettling();
     ShowWindow(hwnd_, SW_RESTORE);
     maximised_ = false;
     RefreshWindowRect();

@@ -176,6 +176,7 @@ void SkinWindow::Destroy() {
     destroyed_ = true;
 
     StopAnimation();
+    StopSettling();
     if (int position = Objects().Find(ObjectId())) Objects().Remove(position);
 
     tooltip_.Hide();
@@ -245,6 +246,7 @@ void SkinWindow::RefreshWindowRect() {
 
 void SkinWindow::Move(std::optional<int> x, std::optional<int> y, std::optional<int> width, std::optional<int> height) {
     if (!hwnd_) return;
+    StopSettling();
     MoveWindow(hwnd_, x.value_or(rect_.x), y.value_or(rect_.y), width.value_or(rect_.width),
                height.value_or(rect_.height), TRUE);
     RefreshWindowRect();
@@ -390,8 +392,47 @@ void SkinWindow::StopAnimation(bool redraw) {
     if (redraw) Redraw();
 }
 
+void SkinWindow::StartSettling(UiRect home) {
+    settleRect_ = home;
+    settleChecksLeft_ = kSettleChecks;
+    if (hwnd_ && !SetTimer(hwnd_, kSettleTimer, kSettleIntervalMs, nullptr)) settleChecksLeft_ = 1;
+}
+
+void SkinWindow::StopSettling() {
+    if (settleChecksLeft_ > 0 && hwnd_) KillTimer(hwnd_, kSettleTimer);
+    settleChecksLeft_ = 0;
+}
+
+void SkinWindow::SettleTick() {
+    if (settleChecksLeft_ <= 0 || !hwnd_) {
+        StopSettling();
+        return;
+    }
+    if (--settleChecksLeft_ == 0) KillTimer(hwnd_, kSettleTimer);
+    if (!IsWindowVisible(hwnd_) || IsZoomed(hwnd_) || IsIconic(hwnd_)) {
+        StopSettling();
+        return;
+    }
+    RECT r;
+    if (!GetWindowRect(hwnd_, &r)) return;
+    const UiRect now{r.left, r.top, r.right - r.left, r.bottom - r.top};
+    if (now == settleRect_ && presentedOnce_) return;
+    const bool resized = now.width != settleRect_.width || now.height != settleRect_.height;
+    rect_ = settleRect_;
+    if (Layered()) {
+        // A layered window takes its place and size from the frame presented to it.
+        if (main_.width() != rect_.width || main_.height() != rect_.height) RebuildSurfaces();
+        presentedOnce_ = false;
+        PresentNow(UiRect{0, 0, rect_.width, rect_.height});
+    } else {
+        SetWindowPos(hwnd_, nullptr, rect_.x, rect_.y, rect_.width, rect_.height, SWP_NOZORDER | SWP_NOACTIVATE);
+        if (resized) Redraw();
+    }
+}
+
 void SkinWindow::StartEffect(UINT_PTR timerId, int intervalMs) {
     StopAnimation();
+    StopSettling();
     effectState_ = {};
     effectState_.running = true;
     effect_.Start(hwnd_, main_.dc(), static_cast<std::uint8_t>(alpha_));
@@ -443,10 +484,16 @@ void SkinWindow::OnTimer(UINT_PTR id) {
             KillTimer(hwnd_, id);
             effectTimer_ = 0;
             effectState_.running = false;
+            const UiRect home = effect_.Home();
+            if (showing && home.width > 0 && home.height > 0) {
+                // Presenting was skipped during the run: put the real picture (with whatever the controls
+                // drew meanwhile) on screen, at the window's own rectangle whatever the last answer of the
+                // window system said.
+                StartSettling(home);
+                SettleTick();
+            }
             ApplyRoundRegion();
-            // Presenting was skipped during the run: put the real picture (with whatever the controls drew
-            // meanwhile) on screen.
-            if (showing) {
+            if (showing && !(home.width > 0 && home.height > 0)) {
                 presentedOnce_ = false;
                 Redraw();
             }
@@ -454,6 +501,10 @@ void SkinWindow::OnTimer(UINT_PTR id) {
         return;
     }
     if (LOWORD(id) == 301) OnTitleFadeTick(HIWORD(id));
+    if (id == kSettleTimer) {
+        SettleTick();
+        return;
+    }
     if (id == kPresentTimer) PresentNow(pendingPresent_.width > 0 ? pendingPresent_ : UiRect{0, 0, rect_.width, rect_.height});
 }
 
@@ -492,6 +543,9 @@ LRESULT SkinWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (cornerRadius_ >= 1 && !effectState_.running) ApplyRoundRegion();
         break;
     case WM_NCLBUTTONDOWN:
+    case WM_ENTERSIZEMOVE:
+        StopSettling();  // the user takes the window elsewhere
+        if (message == WM_ENTERSIZEMOVE) break;
         SetCursor(LoadCursorW(nullptr, IDC_SIZEALL));
         moveCursorShown_ = true;
         break;

@@ -32,6 +32,10 @@ TEST(DownloadFailureText, NamesTheReason) {
     EXPECT_EQ(DownloadFailureText(10), T("磁盘空间不足"));
     EXPECT_EQ(DownloadFailureText(2), T("无法连接到服务器"));
     EXPECT_EQ(DownloadFailureText(77), T("下载出错（代码 77）"));
+    // The panel's line is 120 pixels: the brief form stays within nine characters' width.
+    EXPECT_EQ(DownloadFailureBrief(1404), "HTTP 404");
+    EXPECT_EQ(DownloadFailureBrief(10), T("磁盘已满"));
+    EXPECT_EQ(DownloadFailureBrief(77), T("代码 77"));
 }
 
 }  // namespace

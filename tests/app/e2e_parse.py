@@ -79,77 +79,87 @@ def main():
         return 77
     port = free_port()
     with GuiSession(build) as gui:
-        sim_out = tempfile.NamedTemporaryFile(prefix='quillet-sim-', suffix='.log', delete=False)
-        sim = subprocess.Popen(['wine', os.path.join(build, 'bin', 'quillet-simulator.exe'), '--port', str(port),
-                                gui.windows_path(os.path.join(ROOT, 'tools/simulator/scenarios/demo.json'))],
-                               env=gui.env, stdout=sim_out, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
-        gui.processes.append(sim)
-        base = f'http://127.0.0.1:{port}'
+      try:
+          sim_out = tempfile.NamedTemporaryFile(prefix='quillet-sim-', suffix='.log', delete=False)
+          sim = subprocess.Popen(['wine', os.path.join(build, 'bin', 'quillet-simulator.exe'), '--port', str(port),
+                                  gui.windows_path(os.path.join(ROOT, 'tools/simulator/scenarios/demo.json'))],
+                                 env=gui.env, stdout=sim_out, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+          gui.processes.append(sim)
+          base = f'http://127.0.0.1:{port}'
 
-        def sim_log():
-            with open(sim_out.name, encoding='utf-8', errors='replace') as f:
-                return f.read()
+          def sim_log():
+              with open(sim_out.name, encoding='utf-8', errors='replace') as f:
+                  return f.read()
 
-        gui.wait_until(lambda: 'on http' in sim_log(), 60, 'the simulator')
-        files_base = sim_log().split('(files on ')[1].split(')')[0]
-        log = Log(tempfile.mktemp(prefix='quillet-e2e-', suffix='.log'))
-        gui.start('quillet.exe', env={'QUILLET_TEST_LOG': gui.windows_path(log.path)})
-        win = gui.find_window('^Quillet$', 60)
-        gui.wait_until(lambda: log.count('ready'), 60, 'the window to be built')
-        time.sleep(1.0)  # the window's show animation
-        gui.screenshot('e2e/01-started.png', win)
+          gui.wait_until(lambda: 'on http' in sim_log(), 60, 'the simulator')
+          files_base = sim_log().split('(files on ')[1].split(')')[0]
+          log = Log(tempfile.mktemp(prefix='quillet-e2e-', suffix='.log'))
+          gui.start('quillet.exe', env={'QUILLET_TEST_LOG': gui.windows_path(log.path)})
+          win = gui.find_window('^Quillet$', 60)
+          gui.wait_until(lambda: log.count('ready'), 60, 'the window to be built')
+          time.sleep(1.0)  # the window's show animation
+          gui.screenshot('e2e/01-started.png', win)
 
-        # 1. Typed: link, code, the button.
-        gui.click(win, *ADDRESS_BOX)
-        gui.type(f'{base}/s/1locked')
-        gui.click(win, *CODE_BOX)
-        gui.type('k7m2')
-        gui.screenshot('e2e/02-typed.png', win)
-        gui.click(win, *PARSE_BUTTON)
-        close_prompts(gui, log, ['解析：成功，共找到 3 个文件'], True, '03-locked')
-        gui.wait_until(lambda: log.count('status', '[ 解析完毕 ]') >= 1, 60, 'the parse to end')
-        rows = log.rows()
-        names = [r[1] for r in rows]
-        assert sorted(names) == sorted(['海边.jpg', '바다.jpg', '视频.mp4']), names
-        assert all(r[3].startswith(files_base) for r in rows), rows
-        assert 'verify' in sim_log() and 'download' in sim_log(), 'the share was verified and its addresses asked for'
-        time.sleep(0.5)
-        gui.screenshot('e2e/04-locked-rows.png', win)
+          # 1. Typed: link, code, the button.
+          gui.click(win, *ADDRESS_BOX)
+          gui.type(f'{base}/s/1locked')
+          gui.click(win, *CODE_BOX)
+          gui.type('k7m2')
+          gui.screenshot('e2e/02-typed.png', win)
+          gui.click(win, *PARSE_BUTTON)
+          close_prompts(gui, log, ['解析：成功，共找到 3 个文件'], True, '03-locked')
+          gui.wait_until(lambda: log.count('status', '[ 解析完毕 ]') >= 1, 60, 'the parse to end')
+          rows = log.rows()
+          names = [r[1] for r in rows]
+          assert sorted(names) == sorted(['海边.jpg', '바다.jpg', '视频.mp4']), names
+          assert all(r[3].startswith(files_base) for r in rows), rows
+          assert 'verify' in sim_log() and 'download' in sim_log(), 'the share was verified and its addresses asked for'
+          time.sleep(0.5)
+          gui.screenshot('e2e/04-locked-rows.png', win)
 
-        # 2. Pasted as the sharer sent it, then Enter.
-        gui.set_clipboard(f'链接: {base}/s/1demo 提取码: abcd 复制这段内容后打开百度网盘App')
-        gui.click(win, *ADDRESS_BOX)
-        gui.key('ctrl+a', 'ctrl+v')
-        gui.screenshot('e2e/05-pasted.png', win)
-        gui.key('Return')
-        close_prompts(gui, log, ['解析：成功，共找到 157 个文件'], True, '05-demo')
-        gui.wait_until(lambda: log.count('status', '[ 解析完毕 ]') >= 2, 60, 'the second parse to end')
-        assert len(log.rows()) == 3 + 157, len(log.rows())
-        time.sleep(0.5)
-        gui.screenshot('e2e/06-demo-rows.png', win)
+          # 2. Pasted as the sharer sent it, then Enter.
+          gui.set_clipboard(f'链接: {base}/s/1demo 提取码: abcd 复制这段内容后打开百度网盘App')
+          gui.click(win, *ADDRESS_BOX)
+          gui.key('ctrl+a', 'ctrl+v')
+          gui.screenshot('e2e/05-pasted.png', win)
+          gui.key('Return')
+          close_prompts(gui, log, ['解析：成功，共找到 157 个文件'], True, '05-demo')
+          gui.wait_until(lambda: log.count('status', '[ 解析完毕 ]') >= 2, 60, 'the second parse to end')
+          assert len(log.rows()) == 3 + 157, len(log.rows())
+          time.sleep(0.5)
+          gui.screenshot('e2e/06-demo-rows.png', win)
 
-        # 3. A file that wants a captcha: told, asked, answered, and the parse goes on.
-        gui.click(win, *ADDRESS_BOX)
-        gui.key('ctrl+a')
-        gui.type(f'{base}/s/1guarded')
-        gui.click(win, *CODE_BOX)
-        gui.key('ctrl+a', 'BackSpace')
-        gui.click(win, *PARSE_BUTTON)
-        close_prompts(gui, log, ['解析到第1个文件错误：下载验证码错误', '需要验证码！不行就重启'], False, '07-guarded')
-        dialog = gui.find_window('^请输入验证码$', 60)
-        time.sleep(0.6)
-        gui.screenshot('e2e/08-captcha.png')
-        answer = urllib.request.urlopen(f'{files_base}/last-captcha', timeout=10).read().decode().strip()
-        gui.type(answer)
-        gui.key('Return')
-        gui.wait_until(lambda: not gui.find_windows('^请输入验证码$'), 30, 'the captcha dialog to close')
-        close_prompts(gui, log, ['解析：成功，共找到 2 个文件'], False, '09-guarded')
-        guarded = log.rows()[-2:]
-        assert sorted(r[1] for r in guarded) == sorted(['需要验证码.zip', '普通文件.txt']), guarded
-        assert all(r[3].startswith(files_base) for r in guarded), guarded
-        time.sleep(0.5)
-        gui.screenshot('e2e/10-guarded-rows.png', win)
-        del dialog
+          # 3. A file that wants a captcha: told, asked, answered, and the parse goes on.
+          gui.click(win, *ADDRESS_BOX)
+          gui.key('ctrl+a')
+          gui.type(f'{base}/s/1guarded')
+          gui.click(win, *CODE_BOX)
+          gui.key('ctrl+a', 'BackSpace')
+          gui.click(win, *PARSE_BUTTON)
+          close_prompts(gui, log, ['解析到第1个文件错误：下载验证码错误', '需要验证码！不行就重启'], False, '07-guarded')
+          dialog = gui.find_window('^请输入验证码$', 60)
+          time.sleep(0.6)
+          gui.screenshot('e2e/08-captcha.png')
+          answer = urllib.request.urlopen(f'{files_base}/last-captcha', timeout=10).read().decode().strip()
+          gui.type(answer)
+          gui.key('Return')
+          gui.wait_until(lambda: not gui.find_windows('^请输入验证码$'), 30, 'the captcha dialog to close')
+          close_prompts(gui, log, ['解析：成功，共找到 2 个文件'], False, '09-guarded')
+          guarded = log.rows()[-2:]
+          assert sorted(r[1] for r in guarded) == sorted(['需要验证码.zip', '普通文件.txt']), guarded
+          assert all(r[3].startswith(files_base) for r in guarded), guarded
+          time.sleep(0.5)
+          gui.screenshot('e2e/10-guarded-rows.png', win)
+          del dialog
+      except Exception:
+        # What the screen and the program's log looked like when it went wrong.
+        try:
+            gui.screenshot('e2e/FAILED-e2e_parse.png')
+        except Exception:
+            pass
+        for line in (log.lines() if 'log' in locals() else []):
+            print('  log:', '\t'.join(line))
+        raise
     print('e2e_parse: typed, pasted and captcha parses all listed their files')
     return 0
 

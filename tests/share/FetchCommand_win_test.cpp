@@ -119,11 +119,22 @@ TEST_F(FetchCommandTest, WholeShareArrivesAndARerunDownloadsNothing) {
     EXPECT_EQ(sim->files().BodyBytesSent(), served);
 }
 
+// The engine keeps a download's partial file beside it as "name.<hash of the address>.part".
+bool HasPartialFile(const fs::path& root, const std::string& utf8Name) {
+    const std::string prefix = utf8Name + ".";
+    for (const auto& entry : fs::directory_iterator(root)) {
+        const std::string name = Utf8(entry.path().filename());
+        if (name.rfind(prefix, 0) == 0 && name.size() > prefix.size() + 5 && name.compare(name.size() - 5, 5, ".part") == 0)
+            return true;
+    }
+    return false;
+}
+
 TEST_F(FetchCommandTest, KilledHalfWayTheRerunFinishesWithoutStartingOver) {
     const std::uint64_t size = 4194304;
     ProgramRun run = Fetch("slow", [&] { return sim->files().BodyBytesSent() > size / 4; });
     ASSERT_TRUE(run.killed) << run.out << run.err;
-    EXPECT_TRUE(fs::exists(root / PathOf("慢.bin.part")));
+    EXPECT_TRUE(HasPartialFile(root, "慢.bin"));
     const std::uint64_t servedBeforeKill = sim->files().BodyBytesSent();
 
     run = Fetch("slow");
@@ -132,7 +143,7 @@ TEST_F(FetchCommandTest, KilledHalfWayTheRerunFinishesWithoutStartingOver) {
     // what the rerun took is what the first run had not written: it did not start from byte 0 again
     const std::uint64_t rerun = sim->files().BodyBytesSent() - servedBeforeKill;
     EXPECT_LT(rerun, size - size / 8) << "the rerun fetched " << rerun << " bytes";
-    EXPECT_FALSE(fs::exists(root / PathOf("慢.bin.part")));
+    EXPECT_FALSE(HasPartialFile(root, "慢.bin"));
 }
 
 TEST_F(FetchCommandTest, FailuresAreNamedAndEverythingElseArrives) {

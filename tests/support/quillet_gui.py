@@ -195,10 +195,15 @@ class GuiSession:
     def drag(self, window, from_x, from_y, to_x, to_y):
         """Presses the left button at one client point, moves to another (outside the window is fine) and
         releases it there."""
+        # At a person's pace: a loaded machine may otherwise see the press and the release in one breath
+        # and take the drag for a click.
         self.move(window, from_x, from_y)
+        time.sleep(0.1)
         self.xdotool('mousedown', '1')
-        self.move(window, (from_x + to_x) // 2, (from_y + to_y) // 2)
-        self.move(window, to_x, to_y)
+        for step in range(1, 5):
+            time.sleep(0.05)
+            self.move(window, from_x + (to_x - from_x) * step // 4, from_y + (to_y - from_y) * step // 4)
+        time.sleep(0.1)
         self.xdotool('mouseup', '1')
 
     def type(self, text, delay_ms=30):

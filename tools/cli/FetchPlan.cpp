@@ -45,8 +45,9 @@ FetchPlan PlanFetch(const std::vector<ShareFileRecord>& records) {
         const std::string safe = xldl::SafeFileName(TextToUtf8(wanted));
         std::string name = safe;
         auto join = [&](const std::string& n) { return base.empty() ? n : base + "/" + n; };
-        // The engine keeps a file's partial download beside it as "name.part" and "name.part.progress":
-        // those names are claimed with the file, so a share that also holds "name.part" keeps both.
+        // The engine keeps a file's partial download beside it (as "name.<hash of its address>.part", with a
+        // progress record beside that); "name.part" and "name.part.progress" are claimed with the file as
+        // well, so a file of the share never takes a name a partial download of an older engine used.
         auto claim = [&](const std::string& n, bool take) {
             const std::string p = Folded(join(n));
             for (const std::string& q : {p, p + ".part", p + ".part.progress"}) {
