@@ -426,6 +426,36 @@ TEST_F(Closing, AShowRunCountsItsTicksAndEndsWithTheRealPicture) {
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(hwnd); }));
 }
 
+// A window manager may answer the frames of a show run late and leave the window at a middle frame's place
+// and size; the window goes back to its own rectangle and shows its picture there. A move the program asks
+// for afterwards is kept.
+TEST_F(Closing, AfterAShowRunALateResizeIsUndoneButAMoveAskedForIsKept) {
+    TestWindow w;
+    w->Layered(true);
+    w->SetShowEffect(6, 10);
+    w->Show(true);
+    while (w->IsAnimating()) TickTimer(w.hwnd(), MAKELONG(604, 1));
+    RECT home;
+    ASSERT_TRUE(GetWindowRect(w.hwnd(), &home));
+
+    SetWindowPos(w.hwnd(), nullptr, home.left - 10, home.top - 10, home.right - home.left + 16,
+                 home.bottom - home.top + 16, SWP_NOZORDER | SWP_NOACTIVATE);  // a late answer
+    TickTimer(w.hwnd(), 606);
+    RECT now;
+    ASSERT_TRUE(GetWindowRect(w.hwnd(), &now));
+    EXPECT_EQ(now.left, home.left);
+    EXPECT_EQ(now.top, home.top);
+    EXPECT_EQ(now.right - now.left, home.right - home.left);
+    EXPECT_EQ(now.bottom - now.top, home.bottom - home.top);
+    EXPECT_EQ(w->WindowRect().width, home.right - home.left);
+    EXPECT_EQ(WindowSurfaceSize(w.hwnd()).width, home.right - home.left) << "the picture keeps its size";
+
+    w->Move(home.left + 40, home.top + 30);
+    TickTimer(w.hwnd(), 606);
+    ASSERT_TRUE(GetWindowRect(w.hwnd(), &now));
+    EXPECT_EQ(now.left, home.left + 40) << "the program's own move stands";
+}
+
 // ---- the last window ends the process -------------------------------------------------------------------
 
 // Run as a child of the test below: a main window with a control whose removal destroys a pop-up window (as
