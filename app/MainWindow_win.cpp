@@ -1,5 +1,8 @@
 #include "app/MainWindow.h"
 
+#include <cstdio>
+
+#include "app/TestLog.h"
 #include "skin/BuiltinResource.h"
 #include "skin/SkinImageSet.h"
 
@@ -107,6 +110,13 @@ bool MainWindow::Build(const Handlers& handlers, bool show) {
     window.Relayout();
     window.Layered(true);
     window.SetHooks(handlers.titleButton);
+    if (TestLogEnabled()) {
+        window.OnFirstFrame([] {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.1f", MillisecondsSinceProcessStart());
+            TestLog("first-frame", text);
+        });
+    }
     if (show) window.Show(true);
     return true;
 }

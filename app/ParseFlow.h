@@ -23,6 +23,7 @@
 
 #include "app/CaptchaDialog.h"
 #include "app/MainWindow.h"
+#include "app/TestLog.h"
 #include "share/ShareClient.h"
 #include "share/ShareFileRecord.h"
 
@@ -69,6 +70,8 @@ private:
     ShareClient& client_;
     HWND sink_ = nullptr;  // a message-only window of the UI thread: the workers' messages arrive here
     std::shared_ptr<Job> job_;
+    unsigned long long startedAt_ = 0;      // tick count when the running parse began
+    ProcessMemory memoryAtStart_;           // the process's memory then
     std::shared_ptr<Job> captchaJob_;
     CaptchaDialog captcha_;
     size_t addressLength_ = 0;  // characters in the address box at its last change

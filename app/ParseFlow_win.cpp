@@ -89,6 +89,7 @@ void ParseFlow::OnAddressChanged() {
     MainWindow::Show(main_.AddressBox(), parsed.link);
     MainWindow::Show(main_.CodeBox(), parsed.code);
     addressLength_ = main_.AddressBox().WideText().size();
+    TestLog("pasted", parsed.link + "\t" + parsed.code);
 }
 
 void ParseFlow::ShowRunning(bool running) {
@@ -113,6 +114,8 @@ void ParseFlow::Start() {
     job->code = input.code;
     job_ = job;
     ShowRunning(true);
+    startedAt_ = GetTickCount64();
+    memoryAtStart_ = CurrentProcessMemory();
     MainWindow::Show(main_.Status(), T("[ 解析中 ]"));
     TestLog("status", T("[ 解析中 ]"));
     RunWorker(job);
@@ -236,6 +239,15 @@ void ParseFlow::OnDone() {
     FillRows(*job);
     int files = 0;
     for (const ShareFileRecord& record : job->records) files += record.isdir == "0";
+    if (TestLogEnabled()) {
+        // What a parse cost, up to the rows in the list (before any prompt waits for the user).
+        const ProcessMemory memory = CurrentProcessMemory();
+        // milliseconds, records, then working set and committed memory before and after, and the peak.
+        TestLog("parse-cost", std::to_string(GetTickCount64() - startedAt_) + "\t" + std::to_string(job->records.size()) +
+                                  "\t" + std::to_string(memoryAtStart_.workingSet) + "\t" +
+                                  std::to_string(memory.workingSet) + "\t" + std::to_string(memoryAtStart_.committed) +
+                                  "\t" + std::to_string(memory.committed) + "\t" + std::to_string(memory.peakWorkingSet));
+    }
     if (r == 0) {
         MainWindow::Show(main_.Status(), T("[ 解析完毕 ]"));
         prompt(T("解析：成功，共找到 ") + std::to_string(files) + T(" 个文件"), "提示：", 2, 3);

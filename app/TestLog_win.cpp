@@ -1,6 +1,7 @@
 #include "app/TestLog.h"
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <string>
 
@@ -35,4 +36,24 @@ void TestLog(std::string_view kind, std::string_view text) {
                                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
     if (file) WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+double MillisecondsSinceProcessStart() {
+    FILETIME created, exited, kernel, user, now;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return -1;
+    GetSystemTimeAsFileTime(&now);
+    auto ticks = [](FILETIME t) { return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    return static_cast<double>(ticks(now) - ticks(created)) / 10000.0;  // 100-ns units
+}
+
+ProcessMemory CurrentProcessMemory() {
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof counters;
+    ProcessMemory m;
+    if (GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters)) {
+        m.workingSet = counters.WorkingSetSize;
+        m.peakWorkingSet = counters.PeakWorkingSetSize;
+        m.committed = counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
+    }
+    return m;
 }

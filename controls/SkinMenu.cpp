@@ -120,7 +120,10 @@ int SkinMenu::Add(std::string_view text, std::optional<FontSpec> textStyle, std:
             if (separator && separator->Created()) separator->Move(std::nullopt, std::nullopt, width_ - 7);
     }
     Move(std::nullopt, std::nullopt, width_, kItemHeight * (n - s));
-    MoveWindow(window.WindowHandle(), window.Left(), window.Top(), width_, kItemHeight * (n - s), FALSE);
+    // A hidden pop-up gets its size when it is shown; resizing it for every item added would lay it out
+    // and draw it again each time.
+    if (IsWindowVisible(window.WindowHandle()))
+        MoveWindow(window.WindowHandle(), window.Left(), window.Top(), width_, kItemHeight * (n - s), FALSE);
 
     const FontSpec style = textStyle.value_or(MakeFontSpec());
     if (kind == MenuEntryKind::kItem || kind == MenuEntryKind::kSubmenuItem || kind == MenuEntryKind::kDisabledItem) {

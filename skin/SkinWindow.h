@@ -187,6 +187,9 @@ public:
     void SetBackgroundMargins(int left, int top, int right, int bottom);
     void StopAnimation(bool redraw = false);
     [[nodiscard]] bool IsAnimating() const noexcept { return effectState_.running; }
+    // Called once, the first time the window's picture reaches the screen while it is visible (the first
+    // frame of a show run, or the first present): start-up is measured to that moment.
+    void OnFirstFrame(std::function<void()> hook) { firstFrameHook_ = std::move(hook); }
     void SetBackgroundTransparency(int value);
     void SetDoubleClickMaximises(bool on) { doubleClickMaximises_ = on; }
     [[nodiscard]] bool Maximised() const noexcept { return maximised_; }
@@ -324,6 +327,8 @@ private:
     static constexpr UINT_PTR kSettleTimer = 606;
     static constexpr int kSettleChecks = 12;
     static constexpr UINT kSettleIntervalMs = 50;
+    std::function<void()> firstFrameHook_;
+    void FirstFrameShown();
     UiRect settleRect_;
     int settleChecksLeft_ = 0;
     void StartSettling(UiRect home);

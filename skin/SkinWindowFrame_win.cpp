@@ -298,6 +298,13 @@ void SkinWindow::PresentNow(UiRect rect) {
     lastPresentTick_ = GetTickCount64();
     main_.Flush();
     if (Layered()) {
+        if (!IsWindowVisible(hwnd_)) {
+            // Nothing to see: a hidden window being built (a menu gaining items, each one resizing it)
+            // would otherwise hand the window system a whole frame per change. It is presented whole once
+            // shown.
+            presentedOnce_ = false;
+            return;
+        }
         POINT position{rect_.x, rect_.y};
         SIZE size{rect_.width, rect_.height};        POINT source{0, 0};
         BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(alpha_), AC_SRC_ALPHA};
@@ -327,9 +334,11 @@ void SkinWindow::PresentNow(UiRect rect) {
         }
         if (shown) {
             presentedOnce_ = true;
+            if (IsWindowVisible(hwnd_)) FirstFrameShown();
             presentedSize_ = {rect_.width, rect_.height};
         }
     } else {
         BitBlt(windowDc_.get(), rect.x, rect.y, rect.width, rect.height, main_.dc(), rect.x, rect.y, SRCCOPY);
+        if (IsWindowVisible(hwnd_)) FirstFrameShown();
     }
 }

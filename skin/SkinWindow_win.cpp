@@ -392,6 +392,13 @@ void SkinWindow::StopAnimation(bool redraw) {
     if (redraw) Redraw();
 }
 
+void SkinWindow::FirstFrameShown() {
+    if (!firstFrameHook_) return;
+    auto hook = std::move(firstFrameHook_);
+    firstFrameHook_ = nullptr;
+    hook();
+}
+
 void SkinWindow::StartSettling(UiRect home) {
     settleRect_ = home;
     settleChecksLeft_ = kSettleChecks;
@@ -480,6 +487,7 @@ void SkinWindow::OnTimer(UINT_PTR id) {
             finished = showing ? effect_.ShowStep(showEffect_, effectState_) : effect_.HideStep(showEffect_, effectState_);
         else
             finished = effect_.HideStep(closeEffect_, effectState_);
+        if (showing && showEffect_ != 0) FirstFrameShown();
         if (finished) {
             KillTimer(hwnd_, id);
             effectTimer_ = 0;
@@ -576,6 +584,15 @@ LRESULT SkinWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             closing_ = false;
         }
         break;
+    case WM_WINDOWPOSCHANGED: {
+        // Shown without a show run: the frames skipped while hidden go on screen now.
+        const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+        if (pos && (pos->flags & SWP_SHOWWINDOW) && Layered() && !effectState_.running && !presentedOnce_) {
+            RefreshWindowRect();
+            PresentNow(UiRect{0, 0, rect_.width, rect_.height});
+        }
+        break;
+    }
     case WM_SHOWWINDOW:
         // lParam != 0: shown or hidden because the owner was minimised or restored; not animated.
         if (showEffect_ != 0 && lParam == 0) StartEffect(MAKELONG(kEffectTimer, wParam ? 1 : 0), showInterval_);

@@ -221,6 +221,8 @@ TEST_F(DownloadFlowTest, NewTaskRefusalsAndTheDialogComingBack) {
 
 TEST_F(DownloadFlowTest, ClosingDuringADownloadAsksAndStopsTheTaskOnYes) {
     ASSERT_TRUE(flow().StartTask(h.main().Handle(), "http://127.0.0.1:9/a.bin", Ours("a.bin")));
+    // Downloading, whenever the poll timer fires while a prompt is up.
+    engine.Playing(3, 3 << 20, 1 << 20, 1048576, 0.3f);
     // The user answers "否": the window stays.
     SetPromptObserver([&](HWND w, const PromptRequest& r) {
         h.prompts.push_back(Utf8(r.message));

@@ -120,7 +120,20 @@ def main():
           # 2. Pasted as the sharer sent it, then Enter.
           gui.set_clipboard(f'链接: {base}/s/1demo 提取码: abcd 复制这段内容后打开百度网盘App')
           gui.click(win, *ADDRESS_BOX)
-          gui.key('ctrl+a', 'ctrl+v')
+          # Wine may not have taken in the new X clipboard at the first Ctrl+V on a busy machine: the program
+          # logs a split paste, and without one the paste is made again.
+          for attempt in range(5):
+              gui.key('ctrl+a', 'ctrl+v')
+              try:
+                  gui.wait_until(lambda: [l for l in log.lines() if l[0] == 'pasted' and l[1].endswith('/s/1demo')],
+                                 3, 'the pasted link')
+                  break
+              except TimeoutError:
+                  print('e2e_parse: note: the paste had not arrived; pasting again')
+          else:
+              raise AssertionError('the pasted link and code never reached the boxes')
+          pasted = [l for l in log.lines() if l[0] == 'pasted'][-1]
+          assert pasted[1] == f'{base}/s/1demo' and pasted[2] == 'abcd', pasted
           gui.screenshot('e2e/05-pasted.png', win)
           gui.key('Return')
           close_prompts(gui, log, ['解析：成功，共找到 157 个文件'], True, '05-demo')
