@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The whole job, as a person does it, driven with xdotool against the share-service simulator: parse a
-share, right-click a file and choose 下载, pause, continue, see it complete on the Wine desktop with the
+"""The whole job, as a person does it, driven with xdotool against the share-service simulator: paste a
+share link with its code and parse the share, right-click a file and choose 下载, pause, continue, see it complete on the Wine desktop with the
 right content; cancel a slow download half-way; start a download of an address that answers 404 from the
 new-task dialog and see it fail with its reason; restart the program from the menu (it comes back, and its
 Restart.bat is gone). The program runs from a folder whose name has spaces and Chinese characters.
@@ -33,6 +33,7 @@ SCENARIO = {
     'name': 'download',
     'shares': [{
         'id': 'dl',
+        'code': 'x9d4',
         'files': [
             {'name': '大文件 🌊.bin', 'size': 12 << 20, 'fileOptions': 'rate=131072'},
             {'name': '慢文件.bin', 'size': 64 << 20, 'fileOptions': 'rate=131072'},
@@ -79,9 +80,21 @@ def main():
           time.sleep(1.0)
           gui.screenshot('e2e/download-0-started.png')
 
+          # The link and its code pasted as a sharer sends them (Ctrl+V again should Wine not yet have taken
+          # the new X clipboard), then Enter.
+          gui.set_clipboard(f'链接: {base}/s/1dl 提取码: x9d4 复制这段内容后打开百度网盘App')
           gui.click(win, *ADDRESS_BOX)
-          gui.type(f'{base}/s/1dl')
-          gui.screenshot('e2e/download-0-typed.png')
+          for attempt in range(5):
+              gui.key('ctrl+a', 'ctrl+v')
+              try:
+                  gui.wait_until(lambda: [l for l in log.lines() if l[0] == 'pasted' and l[2] == 'x9d4'], 3,
+                                 'the pasted link')
+                  break
+              except TimeoutError:
+                  print('e2e_download: note: the paste had not arrived; pasting again')
+          else:
+              raise AssertionError('the pasted link and code never reached the boxes')
+          gui.screenshot('e2e/download-0-pasted.png')
           gui.key('Return')
           close_prompts(gui, log, ['解析：成功，共找到 3 个文件'], False, 'dl')
           gui.wait_until(lambda: log.count('status', '[ 解析完毕 ]'), 60, 'the parse')
