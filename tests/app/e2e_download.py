@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'
 from quillet_gui import GuiSession, have_tools  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_parse import Log, close_prompts, free_port  # noqa: E402
+from e2e_parse import Log, close_prompts, free_port, paste_link, report_failure  # noqa: E402
 
 ADDRESS_BOX = (236, 62)
 LIST = (30, 108)          # the file list's place in the window
@@ -80,20 +80,9 @@ def main():
           time.sleep(1.0)
           gui.screenshot('e2e/download-0-started.png')
 
-          # The link and its code pasted as a sharer sends them (Ctrl+V again should Wine not yet have taken
-          # the new X clipboard), then Enter.
-          gui.set_clipboard(f'链接: {base}/s/1dl 提取码: x9d4 复制这段内容后打开百度网盘App')
+          # The link and its code pasted as a sharer sends them, then Enter.
           gui.click(win, *ADDRESS_BOX)
-          for attempt in range(5):
-              gui.key('ctrl+a', 'ctrl+v')
-              try:
-                  gui.wait_until(lambda: [l for l in log.lines() if l[0] == 'pasted' and l[2] == 'x9d4'], 3,
-                                 'the pasted link')
-                  break
-              except TimeoutError:
-                  print('e2e_download: note: the paste had not arrived; pasting again')
-          else:
-              raise AssertionError('the pasted link and code never reached the boxes')
+          paste_link(gui, log, f'链接: {base}/s/1dl 提取码: x9d4 复制这段内容后打开百度网盘App', 'x9d4', 'e2e_download')
           gui.screenshot('e2e/download-0-pasted.png')
           gui.key('Return')
           close_prompts(gui, log, ['解析：成功，共找到 3 个文件'], False, 'dl')
@@ -171,13 +160,7 @@ def main():
           time.sleep(1.0)
           gui.screenshot('e2e/download-6-restarted.png', win)
       except Exception:
-        # What the screen and the program's log looked like when it went wrong.
-        try:
-            gui.screenshot('e2e/FAILED-e2e_download.png')
-        except Exception:
-            pass
-        for line in (log.lines() if 'log' in locals() else []):
-            print('  log:', '\t'.join(line))
+        report_failure(gui, locals().get('log'), 'e2e_download')
         raise
     shutil.rmtree(work, ignore_errors=True)
     print('e2e_download: downloaded, paused, continued, completed, cancelled, failed with its reason, restarted')

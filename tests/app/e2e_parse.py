@@ -72,6 +72,31 @@ def close_prompts(gui, log, expected, shots, name):
         log.handled += 1
 
 
+def paste_link(gui, log, text, code, name):
+    """Pastes text holding a share link and its code into the focused address box (Ctrl+A, Ctrl+V) until the
+    program logs the split paste: on a busy machine Wine may not yet have taken in the new X clipboard at the
+    first Ctrl+V. Returns the logged (link, code)."""
+    gui.set_clipboard(text)
+    for _ in range(5):
+        gui.key('ctrl+a', 'ctrl+v')
+        try:
+            gui.wait_until(lambda: [l for l in log.lines() if l[0] == 'pasted' and l[2] == code], 3, 'the paste')
+            return [l for l in log.lines() if l[0] == 'pasted'][-1][1:3]
+        except TimeoutError:
+            print(f'{name}: note: the paste had not arrived; pasting again')
+    raise AssertionError('the pasted link and code never reached the boxes')
+
+
+def report_failure(gui, log, name):
+    """What the screen and the program's log looked like when a run went wrong."""
+    try:
+        gui.screenshot(f'e2e/FAILED-{name}.png')
+    except Exception:
+        pass
+    for line in (log.lines() if log else []):
+        print('  log:', '\t'.join(line))
+
+
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else '.')
     if not have_tools():
@@ -118,22 +143,10 @@ def main():
           gui.screenshot('e2e/04-locked-rows.png', win)
 
           # 2. Pasted as the sharer sent it, then Enter.
-          gui.set_clipboard(f'链接: {base}/s/1demo 提取码: abcd 复制这段内容后打开百度网盘App')
           gui.click(win, *ADDRESS_BOX)
-          # Wine may not have taken in the new X clipboard at the first Ctrl+V on a busy machine: the program
-          # logs a split paste, and without one the paste is made again.
-          for attempt in range(5):
-              gui.key('ctrl+a', 'ctrl+v')
-              try:
-                  gui.wait_until(lambda: [l for l in log.lines() if l[0] == 'pasted' and l[1].endswith('/s/1demo')],
-                                 3, 'the pasted link')
-                  break
-              except TimeoutError:
-                  print('e2e_parse: note: the paste had not arrived; pasting again')
-          else:
-              raise AssertionError('the pasted link and code never reached the boxes')
-          pasted = [l for l in log.lines() if l[0] == 'pasted'][-1]
-          assert pasted[1] == f'{base}/s/1demo' and pasted[2] == 'abcd', pasted
+          pasted = paste_link(gui, log, f'链接: {base}/s/1demo 提取码: abcd 复制这段内容后打开百度网盘App', 'abcd',
+                              'e2e_parse')
+          assert pasted == [f'{base}/s/1demo', 'abcd'], pasted
           gui.screenshot('e2e/05-pasted.png', win)
           gui.key('Return')
           close_prompts(gui, log, ['解析：成功，共找到 157 个文件'], True, '05-demo')
@@ -165,13 +178,7 @@ def main():
           gui.screenshot('e2e/10-guarded-rows.png', win)
           del dialog
       except Exception:
-        # What the screen and the program's log looked like when it went wrong.
-        try:
-            gui.screenshot('e2e/FAILED-e2e_parse.png')
-        except Exception:
-            pass
-        for line in (log.lines() if 'log' in locals() else []):
-            print('  log:', '\t'.join(line))
+        report_failure(gui, locals().get('log'), 'e2e_parse')
         raise
     print('e2e_parse: typed, pasted and captcha parses all listed their files')
     return 0
