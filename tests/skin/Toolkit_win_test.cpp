@@ -43,7 +43,43 @@ protected:
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     }
 
+    // Runs a focus scenario until no window outside this thread took the focus while it ran, and gives what
+    // it saw. On the X display the window manager answers activations asynchronously; when it lags (the
+    // machine busy with other tests), it now and then hands the focus to a window of its own for a moment,
+    // which closes menus exactly as a click elsewhere would, and is no part of the scenario. Each attempt
+    // gets fresh windows.
+    template <class Scenario>
+    auto Undisturbed(Scenario scenario) {
+        constexpr int kAttempts = 5;
+        for (int attempt = 1;; ++attempt) {
+            focusLostOutside_ = 0;
+            HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, WatchFocus, nullptr, GetCurrentThreadId());
+            auto seen = scenario();
+            Pump();
+            if (hook) UnhookWindowsHookEx(hook);
+            if (!hook) ADD_FAILURE() << "no hook to watch the focus with";
+            if (focusLostOutside_ == 0 || !hook) return seen;
+            if (attempt == kAttempts) {
+                ADD_FAILURE() << "the focus was taken by another program in every one of " << kAttempts << " runs";
+                return seen;
+            }
+            for (HWND w : windows_) DestroyWindow(w);
+            windows_.clear();
+            Pump();
+        }
+    }
+
     std::vector<HWND> windows_;
+
+private:
+    // WM_KILLFOCUS names the window that gets the focus when it is one of this thread's; none means the
+    // focus left for another program.
+    static LRESULT CALLBACK WatchFocus(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && call->message == WM_KILLFOCUS && call->wParam == 0) ++focusLostOutside_;
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline int focusLostOutside_ = 0;
 };
 
 }  // namespace
@@ -151,53 +187,93 @@ TEST_F(Toolkit, PopupsIgnoreWmClose) {
 }
 
 TEST_F(Toolkit, DropDownHidesWhenItLosesTheFocus) {
-    HWND other = Popup(kWindowClassName);
-    HWND dropDown = Popup(kDropDownClassName);
-    ASSERT_TRUE(other && dropDown);
-    Activate(dropDown);
-    ASSERT_EQ(GetFocus(), dropDown);
-    Activate(other);
-    EXPECT_FALSE(IsWindowVisible(dropDown));
-    EXPECT_TRUE(IsWindow(dropDown));
+    struct Seen {
+        bool focused = false, visibleAfter = true, existsAfter = false;
+    };
+    const Seen seen = Undisturbed([&] {
+        Seen s;
+        HWND other = Popup(kWindowClassName);
+        HWND dropDown = Popup(kDropDownClassName);
+        if (!other || !dropDown) return s;
+        Activate(dropDown);
+        s.focused = GetFocus() == dropDown;
+        Activate(other);
+        s.visibleAfter = IsWindowVisible(dropDown);
+        s.existsAfter = IsWindow(dropDown);
+        return s;
+    });
+    EXPECT_TRUE(seen.focused);
+    EXPECT_FALSE(seen.visibleAfter);
+    EXPECT_TRUE(seen.existsAfter);
 }
 
 TEST_F(Toolkit, MenuStaysOpenWhileTheFocusIsInItsSubmenuAndBothCloseTogether) {
-    HWND other = Popup(kWindowClassName);
-    HWND menu = Popup(kMenuClassName);
-    ASSERT_TRUE(other && menu);
-    Activate(menu);
-    ASSERT_EQ(GetFocus(), menu);
-    EXPECT_EQ(MenuPopup().firstLevelMenu, menu);
-    EXPECT_FALSE(MenuPopup().submenuActive);
+    struct Seen {
+        bool menuFocused = false, menuIsFirstLevel = false, flagAfterMenu = true;
+        bool submenuFocused = false, menuOpenWithSubmenu = false, submenuOpen = false, submenuRecorded = false;
+        bool submenuOpenAfterOther = true, menuOpenAfterOther = true;
+        bool flagAfterReactivation = true, menuOpenAtTheEnd = true;
+    };
+    const Seen seen = Undisturbed([&] {
+        Seen s;
+        HWND other = Popup(kWindowClassName);
+        HWND menu = Popup(kMenuClassName);
+        if (!other || !menu) return s;
+        Activate(menu);
+        s.menuFocused = GetFocus() == menu;
+        s.menuIsFirstLevel = MenuPopup().firstLevelMenu == menu;
+        s.flagAfterMenu = MenuPopup().submenuActive;
 
-    // The focus moves into a submenu: both stay open.
-    HWND submenu = Popup(kSubmenuClassName);
-    ASSERT_TRUE(submenu);
-    Activate(submenu);
-    ASSERT_EQ(GetFocus(), submenu);
-    EXPECT_TRUE(IsWindowVisible(menu));
-    EXPECT_TRUE(IsWindowVisible(submenu));
-    EXPECT_EQ(MenuPopup().submenu, submenu);
+        // The focus moves into a submenu: both stay open.
+        HWND submenu = Popup(kSubmenuClassName);
+        if (!submenu) return s;
+        Activate(submenu);
+        s.submenuFocused = GetFocus() == submenu;
+        s.menuOpenWithSubmenu = IsWindowVisible(menu);
+        s.submenuOpen = IsWindowVisible(submenu);
+        s.submenuRecorded = MenuPopup().submenu == submenu;
 
-    // The focus moves anywhere else: both close.
-    Activate(other);
-    EXPECT_FALSE(IsWindowVisible(submenu));
-    EXPECT_FALSE(IsWindowVisible(menu));
+        // The focus moves anywhere else: both close.
+        Activate(other);
+        s.submenuOpenAfterOther = IsWindowVisible(submenu);
+        s.menuOpenAfterOther = IsWindowVisible(menu);
 
-    // A menu losing the focus to anything but a submenu closes by itself.
-    ShowWindow(menu, SW_SHOW);
-    Activate(menu);
-    EXPECT_FALSE(MenuPopup().submenuActive) << "activating a first-level menu clears the flag";
-    Activate(other);
-    EXPECT_FALSE(IsWindowVisible(menu));
+        // A menu losing the focus to anything but a submenu closes by itself.
+        ShowWindow(menu, SW_SHOW);
+        Activate(menu);
+        s.flagAfterReactivation = MenuPopup().submenuActive;
+        Activate(other);
+        s.menuOpenAtTheEnd = IsWindowVisible(menu);
+        return s;
+    });
+    EXPECT_TRUE(seen.menuFocused);
+    EXPECT_TRUE(seen.menuIsFirstLevel);
+    EXPECT_FALSE(seen.flagAfterMenu);
+    EXPECT_TRUE(seen.submenuFocused);
+    EXPECT_TRUE(seen.menuOpenWithSubmenu);
+    EXPECT_TRUE(seen.submenuOpen);
+    EXPECT_TRUE(seen.submenuRecorded);
+    EXPECT_FALSE(seen.submenuOpenAfterOther);
+    EXPECT_FALSE(seen.menuOpenAfterOther);
+    EXPECT_FALSE(seen.flagAfterReactivation) << "activating a first-level menu clears the flag";
+    EXPECT_FALSE(seen.menuOpenAtTheEnd);
 }
 
 TEST_F(Toolkit, SubmenuClosingBackIntoItsMenuKeepsTheMenu) {
-    HWND menu = Popup(kMenuClassName);
-    Activate(menu);
-    HWND submenu = Popup(kSubmenuClassName);
-    Activate(submenu);
-    Activate(menu);  // back to the parent: the parent's activation clears the flag first
-    EXPECT_FALSE(IsWindowVisible(submenu));
-    EXPECT_TRUE(IsWindowVisible(menu));
+    struct Seen {
+        bool submenuOpen = true, menuOpen = false;
+    };
+    const Seen seen = Undisturbed([&] {
+        Seen s;
+        HWND menu = Popup(kMenuClassName);
+        Activate(menu);
+        HWND submenu = Popup(kSubmenuClassName);
+        Activate(submenu);
+        Activate(menu);  // back to the parent: the parent's activation clears the flag first
+        s.submenuOpen = IsWindowVisible(submenu);
+        s.menuOpen = IsWindowVisible(menu);
+        return s;
+    });
+    EXPECT_FALSE(seen.submenuOpen);
+    EXPECT_TRUE(seen.menuOpen);
 }
