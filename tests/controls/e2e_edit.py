@@ -116,10 +116,21 @@ def run(build_dir, out, state):
         expect('a paste replaces the selection', text=LINK)
 
         # A selection by dragging the mouse past the box's right edge (the box holds the mouse), copied.
+        # On a loaded machine Wine may take in the clipboard set here only after the copy (and serve 'before'
+        # again), or see the drag's press and release in one breath; the drag and the copy are then done
+        # again, with a picture of what the box showed kept.
         gui.set_clipboard('before')
-        gui.drag(win, 24, TEXT_BOX[1], 516, TEXT_BOX[1])
-        gui.key('ctrl+c')
-        expect_clipboard('Ctrl+C copies the dragged selection', LINK)
+        for attempt in range(1, 4):
+            gui.drag(win, 24, TEXT_BOX[1], 516, TEXT_BOX[1])
+            gui.key('ctrl+c')
+            try:
+                expect_clipboard('Ctrl+C copies the dragged selection', LINK, timeout=6 if attempt < 3 else 10)
+                break
+            except AssertionError as e:
+                if attempt == 3:
+                    raise
+                gui.screenshot(f'e2e/edit-probe-drag-attempt-{attempt}.png', win)
+                print(f'e2e_edit: note: {e}; dragging and copying again')
         gui.screenshot('e2e/edit-probe-drag-selection.png', win)
         gui.key('Home', 'Right', 'Right', 'Right', 'Right', 'shift+End', 'ctrl+c')
         expect_clipboard('Shift+End selects to the end', LINK[4:])
