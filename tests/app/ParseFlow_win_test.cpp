@@ -156,23 +156,32 @@ TEST_F(ParseFlowTest, FiftyParsesInARowWhileTheWindowMovesAndRepaints) {
     AppHarness h({}, nullptr, /*show=*/true);
     HWND w = h.main().Handle();
     int expected = -1;
+    int moves = 0;
     for (int i = 0; i < 50; ++i) {
         h.main().AddressBox().SetText(Utf8ToText(h.Link("demo")));
         const int before = h.parsesFinished;
         h.ClickParse();
         int step = 0;
+        ULONGLONG lastMove = 0;
         ASSERT_TRUE(WaitUntil([&] {
-            // Meanwhile the user drags the window about and it repaints.
-            h.main().window.Move(100 + (step % 7) * 10, 100 + (step % 5) * 10);
-            RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-            ++step;
+            // Meanwhile the user drags the window about and it repaints, at a mouse's pace (about every
+            // 16 ms). Moved as fast as this loop spins, the window buried the display's window manager in
+            // configure events; it fell behind for good and took a core from every later test.
+            if (const ULONGLONG now = GetTickCount64(); now - lastMove >= 16) {
+                lastMove = now;
+                h.main().window.Move(100 + (step % 7) * 10, 100 + (step % 5) * 10);
+                RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+                ++step;
+            }
             return h.parsesFinished > before && !h.app().Parse().Running();
         }, 60000)) << "parse " << i;
+        moves += step;
         const int rows = h.main().fileList.RowCount();
         if (expected < 0) expected = rows;
         ASSERT_EQ(rows, expected) << "parse " << i << " lost rows";
     }
     EXPECT_GT(expected, 150);
+    EXPECT_GT(moves, 50 * 10) << "the window was dragged all through the parses";
 }
 
 }  // namespace
