@@ -58,7 +58,8 @@ public:
     [[nodiscard]] ArgbColour Colour1() const noexcept { return colours_[0]; }
     [[nodiscard]] ArgbColour Colour2() const noexcept { return colours_[1]; }
     [[nodiscard]] ArgbColour BackColour() const noexcept { return background_; }
-    // Set: the caption's drawing objects are made from the spec (no redraw). Returns the spec in use.
+    // Set: the caption's drawing objects are made from the given font description (no redraw). Returns the
+    // font description in use.
     FontSpec StringFormat(std::optional<FontSpec> spec = std::nullopt);
     int ApplyProperties(const PropertyList& list);
     void DescribeProperties(std::vector<PropertyDescriptor>* out) const;
