@@ -43,6 +43,16 @@ protected:
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     }
 
+    // A pop-up of `className` beside an ordinary window (`*other`), activated; null when either could not be
+    // made.
+    HWND ActivatedBesideAnother(const wchar_t* className, HWND* other) {
+        *other = Popup(kWindowClassName);
+        HWND w = Popup(className);
+        if (!*other || !w) return nullptr;
+        Activate(w);
+        return w;
+    }
+
     // Runs a focus scenario until no window outside this thread took the focus while it ran, and gives what
     // it saw. On the X display the window manager answers activations asynchronously; when it lags (the
     // machine busy with other tests), it now and then hands the focus to a window of its own for a moment,
@@ -192,10 +202,9 @@ TEST_F(Toolkit, DropDownHidesWhenItLosesTheFocus) {
     };
     const Seen seen = Undisturbed([&] {
         Seen s;
-        HWND other = Popup(kWindowClassName);
-        HWND dropDown = Popup(kDropDownClassName);
-        if (!other || !dropDown) return s;
-        Activate(dropDown);
+        HWND other = nullptr;
+        HWND dropDown = ActivatedBesideAnother(kDropDownClassName, &other);
+        if (!dropDown) return s;
         s.focused = GetFocus() == dropDown;
         Activate(other);
         s.visibleAfter = IsWindowVisible(dropDown);
@@ -216,10 +225,9 @@ TEST_F(Toolkit, MenuStaysOpenWhileTheFocusIsInItsSubmenuAndBothCloseTogether) {
     };
     const Seen seen = Undisturbed([&] {
         Seen s;
-        HWND other = Popup(kWindowClassName);
-        HWND menu = Popup(kMenuClassName);
-        if (!other || !menu) return s;
-        Activate(menu);
+        HWND other = nullptr;
+        HWND menu = ActivatedBesideAnother(kMenuClassName, &other);
+        if (!menu) return s;
         s.menuFocused = GetFocus() == menu;
         s.menuIsFirstLevel = MenuPopup().firstLevelMenu == menu;
         s.flagAfterMenu = MenuPopup().submenuActive;
