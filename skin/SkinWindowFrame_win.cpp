@@ -334,7 +334,7 @@ void SkinWindow::PresentNow(UiRect rect) {
         }
         if (shown) {
             presentedOnce_ = true;
-            if (IsWindowVisible(hwnd_)) FirstFrameShown();
+            FirstFrameShown();  // visible: a hidden window returned above
             presentedSize_ = {rect_.width, rect_.height};
         }
     } else {

@@ -493,7 +493,8 @@ void SkinWindow::OnTimer(UINT_PTR id) {
             effectTimer_ = 0;
             effectState_.running = false;
             const UiRect home = effect_.Home();
-            if (showing && home.width > 0 && home.height > 0) {
+            const bool settle = showing && home.width > 0 && home.height > 0;
+            if (settle) {
                 // Presenting was skipped during the run: put the real picture (with whatever the controls
                 // drew meanwhile) on screen, at the window's own rectangle whatever the last answer of the
                 // window system said.
@@ -501,7 +502,7 @@ void SkinWindow::OnTimer(UINT_PTR id) {
                 SettleTick();
             }
             ApplyRoundRegion();
-            if (showing && !(home.width > 0 && home.height > 0)) {
+            if (showing && !settle) {
                 presentedOnce_ = false;
                 Redraw();
             }
